@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace platform {
+
+// Where this client keeps its one setting, the server path: $XDG_CONFIG_HOME/Parlo.ini,
+// or ~/.config/Parlo.ini.
+QString localSettingsPath();
+
+// A folder only this user can enter, for the scratch copy made while a member entry is removed:
+// $XDG_RUNTIME_DIR/parlo, else ~/.cache/parlo, created with mode 0700. Never a shared /tmp name.
+// Returns an empty string and sets `error` when the folder cannot be made private.
+QString scratchFolder(QString* error);
+
+} // namespace platform

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace store {
+
+// What a file looked like at one moment. A read is trusted when the stamp before it and after it
+// are equal and the bytes read are as many as the stamp says.
+struct FileStamp {
+    bool exists = false;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+
+    bool operator==(const FileStamp&) const = default;
+};
+
+// The file operations the program relies on, below one store root. Every `path` is relative to that
+// root, pieces separated by backslashes as paths are composed ("\Chat\Rooms\Lobby.txt"; leading and
+// trailing backslashes do not matter). Names are found whatever their letter case; new files and
+// folders take the case given; a replaced file keeps the case of the name it already had.
+// Every failure throws StoreError naming the file.
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    // The path as the user knows it, for messages.
+    virtual QString displayPath(const QString& path) const = 0;
+
+    virtual bool fileExists(const QString& path) = 0;
+    virtual bool folderExists(const QString& path) = 0;
+    // Creates one folder whose parent exists.
+    virtual void createFolder(const QString& path) = 0;
+    virtual FileStamp stamp(const QString& path) = 0;
+    // The whole file as stored, possibly empty.
+    virtual QByteArray readAll(const QString& path) = 0;
+    // Creates the file, or replaces the whole of an existing one, with exactly `bytes`.
+    virtual void replace(const QString& path, const QByteArray& bytes) = 0;
+    // Creates the file with `bytes` only if no file of that name exists; false when one does.
+    // Atomic: of two clients racing, one wins.
+    virtual bool createExclusive(const QString& path, const QByteArray& bytes) = 0;
+    virtual void deleteFile(const QString& path) = 0;
+    // Names, extension included, of the plain files in a folder.
+    virtual QStringList listFiles(const QString& folder) = 0;
+};
+
+} // namespace store

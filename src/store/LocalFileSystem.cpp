@@ -1,0 +1,225 @@
+#include "store/LocalFileSystem.h"
+
+#include "store/HelperFiles.h"
+#include "store/StoreError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <filesystem>
+#include <system_error>
+
+namespace store {
+
+namespace {
+
+std::filesystem::path nativePath(const QString& path)
+{
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+QString reasonOf(const std::error_code& error)
+{
+    return QString::fromLocal8Bit(error.message().c_str());
+}
+
+// The pieces of a relative path; one leading and one trailing backslash are only separators.
+QStringList piecesOf(QString path)
+{
+    if (path.startsWith('\\'))
+        path.remove(0, 1);
+    if (path.endsWith('\\'))
+        path.chop(1);
+    return path.split('\\');
+}
+
+bool isUsablePiece(const QString& piece)
+{
+    return !piece.isEmpty() && piece != "." && piece != ".." && !piece.contains('/') && !piece.contains(QChar(0));
+}
+
+} // namespace
+
+LocalFileSystem::LocalFileSystem(const QString& rootFolder) : root_(rootFolder)
+{
+    while (root_.size() > 1 && root_.endsWith('/'))
+        root_.chop(1);
+}
+
+QString LocalFileSystem::displayPath(const QString& path) const
+{
+    const QStringList pieces = piecesOf(path);
+    return root_ + (root_.endsWith('/') ? "" : "/") + pieces.join('/');
+}
+
+std::optional<QString> LocalFileSystem::resolve(const QString& path) const
+{
+    QString current = root_;
+    bool parentFound = QFileInfo(current).isDir();
+    for (const QString& piece : piecesOf(path)) {
+        if (!isUsablePiece(piece))
+            return std::nullopt;
+        const QString exact = current + (current.endsWith('/') ? "" : "/") + piece;
+        if (!parentFound || QFileInfo::exists(exact)) {
+            current = exact;
+            parentFound = parentFound && QFileInfo(exact).isDir();
+            continue;
+        }
+        const QStringList entries =
+            QDir(current).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        QString match = piece;
+        for (const QString& entry : entries) {
+            if (entry.compare(piece, Qt::CaseInsensitive) == 0) {
+                match = entry;
+                break;
+            }
+        }
+        current = current + (current.endsWith('/') ? "" : "/") + match;
+        parentFound = match != piece && QFileInfo(current).isDir();
+    }
+    return current;
+}
+
+QString LocalFileSystem::resolveOrThrow(const QString& path, const QString& action) const
+{
+    if (auto real = resolve(path))
+        return *real;
+    throw StoreError::failed(action, displayPath(path), QStringLiteral("the name cannot be used for a file"));
+}
+
+bool LocalFileSystem::fileExists(const QString& path)
+{
+    const auto real = resolve(path);
+    return real && QFileInfo(*real).isFile();
+}
+
+bool LocalFileSystem::folderExists(const QString& path)
+{
+    const auto real = resolve(path);
+    return real && QFileInfo(*real).isDir();
+}
+
+void LocalFileSystem::createFolder(const QString& path)
+{
+    const QString real = resolveOrThrow(path, QStringLiteral("create the folder"));
+    std::error_code error;
+    if (!std::filesystem::create_directory(nativePath(real), error)) {
+        const QString reason = error ? reasonOf(error) : QStringLiteral("it exists already");
+        throw StoreError::failed(QStringLiteral("create the folder"), displayPath(path), reason);
+    }
+}
+
+FileStamp LocalFileSystem::stamp(const QString& path)
+{
+    FileStamp result;
+    const auto real = resolve(path);
+    if (!real)
+        return result;
+    std::error_code error;
+    const auto native = nativePath(*real);
+    if (!std::filesystem::is_regular_file(native, error))
+        return result;
+    const auto size = std::filesystem::file_size(native, error);
+    const auto modified = std::filesystem::last_write_time(native, error);
+    if (error)
+        return result;
+    result.exists = true;
+    result.size = static_cast<qint64>(size);
+    result.modifiedNs = std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch()).count();
+    return result;
+}
+
+QByteArray LocalFileSystem::readAll(const QString& path)
+{
+    const QString action = QStringLiteral("read");
+    const QString real = resolveOrThrow(path, action);
+    if (!QFileInfo(real).isFile())
+        throw StoreError::failed(action, displayPath(path), QStringLiteral("the file does not exist"));
+    QFile file(real);
+    if (!file.open(QIODevice::ReadOnly))
+        throw StoreError::failed(action, displayPath(path), file.errorString());
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw StoreError::failed(action, displayPath(path), file.errorString());
+    return bytes;
+}
+
+void LocalFileSystem::replace(const QString& path, const QByteArray& bytes)
+{
+    // The new content is written beside the file and then takes its place in one rename, so a
+    // reader sees the old file or the new one, never a torn one, and a failed write leaves the old
+    // file whole. The rename keeps the name the file already had, letter case included.
+    const QString action = QStringLiteral("write");
+    const QString real = resolveOrThrow(path, action);
+    const QFileInfo target(real);
+    if (!target.dir().exists())
+        throw StoreError::failed(action, displayPath(path), QStringLiteral("its folder does not exist"));
+    if (target.exists() && !target.isFile())
+        throw StoreError::failed(action, displayPath(path), QStringLiteral("a folder has that name"));
+
+    const QString temp = target.dir().filePath(
+        "." + target.fileName() + tempMarker + QString::number(QRandomGenerator::global()->generate64(), 36));
+    QFile file(temp);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw StoreError::failed(action, displayPath(path), file.errorString());
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    const QString writeError = file.errorString();
+    file.close();
+    if (!written || file.error() != QFileDevice::NoError) {
+        QFile::remove(temp);
+        throw StoreError::failed(action, displayPath(path), written ? file.errorString() : writeError);
+    }
+    if (target.exists())
+        QFile::setPermissions(temp, QFile::permissions(real));
+    std::error_code error;
+    std::filesystem::rename(nativePath(temp), nativePath(real), error);
+    if (error) {
+        QFile::remove(temp);
+        throw StoreError::failed(action, displayPath(path), reasonOf(error));
+    }
+}
+
+bool LocalFileSystem::createExclusive(const QString& path, const QByteArray& bytes)
+{
+    const QString action = QStringLiteral("create");
+    const QString real = resolveOrThrow(path, action);
+    if (QFileInfo::exists(real))
+        return false;
+    QFile file(real);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (QFileInfo::exists(real))
+            return false;
+        throw StoreError::failed(action, displayPath(path), file.errorString());
+    }
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString reason = file.errorString();
+        file.close();
+        file.remove();
+        throw StoreError::failed(action, displayPath(path), reason);
+    }
+    return true;
+}
+
+void LocalFileSystem::deleteFile(const QString& path)
+{
+    const QString action = QStringLiteral("delete");
+    const QString real = resolveOrThrow(path, action);
+    if (!QFileInfo(real).isFile())
+        throw StoreError::failed(action, displayPath(path), QStringLiteral("the file does not exist"));
+    QFile file(real);
+    if (!file.remove())
+        throw StoreError::failed(action, displayPath(path), file.errorString());
+}
+
+QStringList LocalFileSystem::listFiles(const QString& folder)
+{
+    const QString action = QStringLiteral("list the folder");
+    const QString real = resolveOrThrow(folder, action);
+    if (!QFileInfo(real).isDir())
+        throw StoreError::failed(action, displayPath(folder), QStringLiteral("the folder does not exist"));
+    return QDir(real).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+} // namespace store

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "store/FileSystem.h"
+
+#include <optional>
+
+namespace store {
+
+// The store in a folder of this machine: a local folder, or a share the system has mounted.
+// Lookups ignore letter case the way a Windows share does, even on file systems that do not.
+class LocalFileSystem : public FileSystem {
+public:
+    explicit LocalFileSystem(const QString& rootFolder);
+
+    QString displayPath(const QString& path) const override;
+    bool fileExists(const QString& path) override;
+    bool folderExists(const QString& path) override;
+    void createFolder(const QString& path) override;
+    FileStamp stamp(const QString& path) override;
+    QByteArray readAll(const QString& path) override;
+    void replace(const QString& path, const QByteArray& bytes) override;
+    bool createExclusive(const QString& path, const QByteArray& bytes) override;
+    void deleteFile(const QString& path) override;
+    QStringList listFiles(const QString& folder) override;
+
+private:
+    // The real path of `path`: each piece found exactly, else ignoring case; pieces not found are
+    // kept as given. Nothing when a piece cannot name a file here ("", ".", "..", or with a "/").
+    std::optional<QString> resolve(const QString& path) const;
+    QString resolveOrThrow(const QString& path, const QString& action) const;
+
+    QString root_;
+};
+
+} // namespace store

@@ -1,0 +1,201 @@
+#include "store/RoomFiles.h"
+
+#include "store/Keys.h"
+#include "store/LocalFileSystem.h"
+#include "store/Store.h"
+#include "store/StoreError.h"
+#include "store/Text.h"
+
+namespace store::rooms {
+
+namespace {
+
+const QByteArray terminatorBytes = QByteArrayLiteral("End of List");
+
+// The copy is only ever a copy: failing to delete it must not turn a done removal into an error.
+void discardCopy(LocalFileSystem& scratch, const QString& name)
+{
+    try {
+        if (scratch.fileExists(name))
+            scratch.deleteFile(name);
+    } catch (const StoreError&) {
+    }
+}
+
+bool hasTerminatorLine(const QByteArray& bytes)
+{
+    return text::lines(bytes).contains(terminatorBytes);
+}
+
+} // namespace
+
+QString messageLine(const QString& nickname, const QString& message)
+{
+    return nickname + QStringLiteral(" -- ") + message;
+}
+
+QString joinedLine(const QString& nickname)
+{
+    return QStringLiteral(" -- ") + nickname + QStringLiteral(" has joined this room. --");
+}
+
+QString leftLine(const QString& nickname)
+{
+    return QStringLiteral(" -- ") + nickname + QStringLiteral(" has left this room. --");
+}
+
+QString createdLine(const QString& nickname)
+{
+    return QStringLiteral(" -- Chatroom created by ") + nickname + QStringLiteral(" --");
+}
+
+QString clearedLine()
+{
+    return QStringLiteral(" -- An Administrator has cleared the contents of this room. --");
+}
+
+QString memberEntry(const QString& nickname, const QString& loginName)
+{
+    return nickname + QStringLiteral(" (") + loginName + QStringLiteral(")");
+}
+
+ListContent parseList(const QByteArray& bytes, const platform::CodePage& codePage)
+{
+    ListContent content;
+    for (const QByteArray& line : text::lines(bytes)) {
+        if (line == terminatorBytes) {
+            content.terminated = true;
+            break;
+        }
+        content.items.append(codePage.decode(line));
+    }
+    return content;
+}
+
+QByteArray emptyListBytes()
+{
+    return terminatorBytes;
+}
+
+QByteArray savedListBytes(const QString& boxText, const platform::CodePage& codePage)
+{
+    QByteArray bytes = codePage.encode(boxText);
+    if (!bytes.isEmpty())
+        bytes += text::lineEnd;
+    if (!hasTerminatorLine(bytes))
+        bytes += terminatorBytes;
+    return bytes;
+}
+
+QByteArray createdPasswordBytes(const QString& password, const platform::CodePage& codePage)
+{
+    return codePage.encode(password) + text::lineEnd + text::lineEnd;
+}
+
+QByteArray savedPasswordBytes(const QString& password, const platform::CodePage& codePage)
+{
+    return codePage.encode(password);
+}
+
+bool ensureRoomList(Store& store, const QString& server)
+{
+    const StorePath path = paths::roomList(server);
+    return !store.fileExists(path) && store.writeNew(path, emptyListBytes());
+}
+
+ListContent readRoomList(Store& store, const QString& server)
+{
+    return parseList(store.read(paths::roomList(server)), store.codePage());
+}
+
+void addToRoomList(Store& store, const QString& server, const QString& roomName)
+{
+    const StorePath path = paths::roomList(server);
+    checkKey(roomName, KeyKind::RoomName);
+    store.putInFront(path, roomName);
+}
+
+bool roomExists(Store& store, const QString& server, const QString& roomName)
+{
+    return store.fileExists(paths::roomTranscript(server, roomName));
+}
+
+bool createTranscript(Store& store, const QString& server, const QString& roomName, const QString& nickname)
+{
+    return store.writeNew(paths::roomTranscript(server, roomName), store.codePage().encode(createdLine(nickname)));
+}
+
+void addTranscriptLine(Store& store, const QString& server, const QString& roomName, const QString& line)
+{
+    store.putInFront(paths::roomTranscript(server, roomName), line);
+}
+
+void clearTranscript(Store& store, const QString& server, const QString& roomName)
+{
+    store.write(paths::roomTranscript(server, roomName), store.codePage().encode(clearedLine()));
+}
+
+bool hasPassword(Store& store, const QString& server, const QString& roomName)
+{
+    return store.fileExists(paths::roomPassword(server, roomName));
+}
+
+std::optional<QString> readPassword(Store& store, const QString& server, const QString& roomName)
+{
+    const StorePath path = paths::roomPassword(server, roomName);
+    if (!store.fileExists(path))
+        return std::nullopt;
+    return store.codePage().decode(text::firstLine(store.read(path)));
+}
+
+bool ensureMemberList(Store& store, const QString& server, const QString& roomName)
+{
+    const StorePath path = paths::memberList(server, roomName);
+    return !store.fileExists(path) && store.writeNew(path, emptyListBytes());
+}
+
+ListContent readMembers(Store& store, const QString& server, const QString& roomName)
+{
+    return parseList(store.read(paths::memberList(server, roomName)), store.codePage());
+}
+
+void addMember(Store& store, const QString& server, const QString& roomName, const QString& entry)
+{
+    store.putInFront(paths::memberList(server, roomName), entry);
+}
+
+void removeMember(Store& store, const QString& server, const QString& roomName, const QString& entry,
+                  const QString& scratchFolder)
+{
+    const StorePath path = paths::memberList(server, roomName);
+    const QByteArray entryBytes = store.codePage().encode(entry);
+    LocalFileSystem scratch(scratchFolder);
+    const QString copyName = roomName + QStringLiteral(".txt");
+
+    auto withoutEntry = [&](const QByteArray& old) {
+        QByteArray copy;
+        bool terminated = false;
+        for (const QByteArray& line : text::lines(old)) {
+            if (line != entryBytes)
+                copy += line + text::lineEnd;
+            if (line == terminatorBytes) {
+                terminated = true;
+                break;
+            }
+        }
+        if (!terminated)
+            copy += terminatorBytes + text::lineEnd;
+        scratch.replace(copyName, copy);
+        return scratch.readAll(copyName);
+    };
+
+    try {
+        store.rewrite(path, withoutEntry);
+    } catch (const StoreError&) {
+        discardCopy(scratch, copyName);
+        throw;
+    }
+    discardCopy(scratch, copyName);
+}
+
+} // namespace store::rooms

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "platform/CodePage.h"
+#include "store/Paths.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace store {
+
+class Store;
+
+// The files of a room and the room list: every byte clients on different machines agree on.
+namespace rooms {
+
+// Closes the room list file and every member list; readers stop at the first line equal to it.
+inline const QString listTerminator = QStringLiteral("End of List");
+
+// The five kinds of transcript line.
+QString messageLine(const QString& nickname, const QString& message);
+QString joinedLine(const QString& nickname);
+QString leftLine(const QString& nickname);
+QString createdLine(const QString& nickname);
+QString clearedLine();
+
+// "Ann (jsmith)".
+QString memberEntry(const QString& nickname, const QString& loginName);
+
+// The lines of a list up to its terminator. `terminated` is false when the file ended first.
+struct ListContent {
+    QStringList items;
+    bool terminated = false;
+};
+ListContent parseList(const QByteArray& bytes, const platform::CodePage& codePage);
+
+// "End of List" with no line end: the room list or member list of a new store or room.
+QByteArray emptyListBytes();
+// A list as an administrator saves it from a box: the box text and CR LF when the box is not empty,
+// then "End of List" with no line end unless one line of the text is exactly the terminator.
+QByteArray savedListBytes(const QString& boxText, const platform::CodePage& codePage);
+
+// The room password file as room creation writes it (password, CR LF, CR LF) and as an
+// administrator saves it (the password alone).
+QByteArray createdPasswordBytes(const QString& password, const platform::CodePage& codePage);
+QByteArray savedPasswordBytes(const QString& password, const platform::CodePage& codePage);
+
+// --- The room list file ---
+// Creates it as an empty list when missing; true when it did.
+bool ensureRoomList(Store& store, const QString& server);
+ListContent readRoomList(Store& store, const QString& server);
+void addToRoomList(Store& store, const QString& server, const QString& roomName);
+
+// --- A room's transcript ---
+bool roomExists(Store& store, const QString& server, const QString& roomName);
+// Creates the transcript holding the created line, no line end; false, writing nothing, when the
+// room exists already.
+bool createTranscript(Store& store, const QString& server, const QString& roomName, const QString& nickname);
+void addTranscriptLine(Store& store, const QString& server, const QString& roomName, const QString& line);
+void clearTranscript(Store& store, const QString& server, const QString& roomName);
+
+// --- A room's password file ---
+bool hasPassword(Store& store, const QString& server, const QString& roomName);
+// The first line; nothing when the room has no password file.
+std::optional<QString> readPassword(Store& store, const QString& server, const QString& roomName);
+
+// --- A room's member list ---
+// Creates it as an empty list when missing; true when it did.
+bool ensureMemberList(Store& store, const QString& server, const QString& roomName);
+ListContent readMembers(Store& store, const QString& server, const QString& roomName);
+void addMember(Store& store, const QString& server, const QString& roomName, const QString& entry);
+// Removes every line equal to `entry`, through a scratch copy in `scratchFolder` (this user's
+// private folder) that is gone again afterwards. The list is written back up to its terminator,
+// each line with CR LF; a list that had lost its terminator gets one again.
+void removeMember(Store& store, const QString& server, const QString& roomName, const QString& entry,
+                  const QString& scratchFolder);
+
+} // namespace rooms
+} // namespace store

@@ -1,0 +1,159 @@
+#include "store/Settings.h"
+
+#include "store/Store.h"
+#include "store/Text.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace store {
+
+LocalSettings::LocalSettings(const QString& filePath, const platform::CodePage& codePage)
+    : folder_(QFileInfo(filePath).absolutePath()),
+      name_(QFileInfo(filePath).fileName()),
+      fs_(folder_),
+      codePage_(codePage)
+{
+}
+
+bool LocalSettings::exists()
+{
+    return fs_.fileExists(name_);
+}
+
+std::optional<QString> LocalSettings::serverPath()
+{
+    const QByteArray bytes = fs_.readAll(name_);
+    if (bytes.isEmpty())
+        return std::nullopt;
+    return codePage_.decode(text::firstLine(bytes));
+}
+
+void LocalSettings::save(const QString& serverPath)
+{
+    QDir().mkpath(folder_);
+    fs_.replace(name_, codePage_.encode(serverPath));
+}
+
+void LocalSettings::remove()
+{
+    fs_.deleteFile(name_);
+}
+
+namespace global {
+
+QByteArray defaultBytes()
+{
+    return openLine.toLatin1();
+}
+
+QByteArray optionsBytes(const QString& reason, const platform::CodePage& codePage)
+{
+    return codePage.encode(reason) + text::lineEnd + text::lineEnd;
+}
+
+bool ensure(Store& store, const QString& server)
+{
+    const StorePath path = paths::globalSettings(server);
+    return !store.fileExists(path) && store.writeNew(path, defaultBytes());
+}
+
+QString enabledLine(Store& store, const QString& server)
+{
+    return store.codePage().decode(text::firstLine(store.read(paths::globalSettings(server))));
+}
+
+void saveOptions(Store& store, const QString& server, const QString& reason)
+{
+    store.write(paths::globalSettings(server), optionsBytes(reason, store.codePage()));
+}
+
+} // namespace global
+
+UserRecord UserRecord::defaults()
+{
+    return {QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("1")};
+}
+
+UserRecord UserRecord::blocked()
+{
+    return {QStringLiteral("3"), QStringLiteral("0"), QStringLiteral("0")};
+}
+
+UserRecord UserRecord::parse(const QByteArray& bytes, const platform::CodePage& codePage)
+{
+    const QList<QByteArray> lines = text::lines(bytes);
+    return {codePage.decode(lines.value(0)), codePage.decode(lines.value(1)), codePage.decode(lines.value(2))};
+}
+
+QByteArray UserRecord::bytes(const platform::CodePage& codePage) const
+{
+    return codePage.encode(access) + text::lineEnd + codePage.encode(admin) + text::lineEnd + codePage.encode(agent);
+}
+
+StartupRights startupRights(const UserRecord& record, const QString& loginName)
+{
+    StartupRights rights;
+    if (record.access == "3") {
+        rights.access = Access::Disabled;
+    } else if (record.access != "1") {
+        rights.access = Access::FixedNickname;
+        rights.fixedNickname = record.access;
+    }
+    rights.administrator = record.admin == "1" || loginName == "Administrator" || loginName == "administrator";
+    rights.agentsAllowed = record.agent != "0";
+    return rights;
+}
+
+AdminChoices adminChoices(const UserRecord& record)
+{
+    AdminChoices choices;
+    if (record.access == "1") {
+        choices.option = AccessOption::Full;
+    } else if (record.access == "3") {
+        choices.option = AccessOption::Disable;
+    } else {
+        choices.option = AccessOption::NoNick;
+        choices.defaultNick = record.access;
+    }
+    choices.administration = record.admin == "1";
+    choices.agents = record.agent == "1";
+    return choices;
+}
+
+UserRecord recordFromChoices(const AdminChoices& choices)
+{
+    UserRecord record;
+    switch (choices.option) {
+    case AccessOption::Full:
+        record.access = QStringLiteral("1");
+        break;
+    case AccessOption::NoNick:
+        record.access = choices.defaultNick.isEmpty() ? QStringLiteral("-") : choices.defaultNick;
+        break;
+    case AccessOption::Disable:
+        record.access = QStringLiteral("3");
+        break;
+    }
+    record.admin = choices.administration ? QStringLiteral("1") : QStringLiteral("0");
+    record.agent = choices.agents ? QStringLiteral("1") : QStringLiteral("0");
+    return record;
+}
+
+bool ensureUserRecord(Store& store, const QString& server, const QString& loginName)
+{
+    const StorePath path = paths::userRecord(server, loginName);
+    return !store.fileExists(path) && store.writeNew(path, UserRecord::defaults().bytes(store.codePage()));
+}
+
+UserRecord readUserRecord(Store& store, const StorePath& path)
+{
+    return UserRecord::parse(store.read(path), store.codePage());
+}
+
+void writeUserRecord(Store& store, const StorePath& path, const UserRecord& record)
+{
+    store.write(path, record.bytes(store.codePage()));
+}
+
+} // namespace store

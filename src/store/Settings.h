@@ -1,0 +1,107 @@
+#pragma once
+
+#include "platform/CodePage.h"
+#include "store/LocalFileSystem.h"
+#include "store/Paths.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace store {
+
+class Store;
+
+// The local settings file: this client's one setting, the server path, as the only line and with
+// no line end.
+class LocalSettings {
+public:
+    LocalSettings(const QString& filePath, const platform::CodePage& codePage);
+
+    bool exists();
+    // The first line; nothing when the file holds no line at all.
+    std::optional<QString> serverPath();
+    void save(const QString& serverPath);
+    void remove();
+
+private:
+    QString folder_;
+    QString name_;
+    LocalFileSystem fs_;
+    const platform::CodePage& codePage_;
+};
+
+// The global settings file: its first line, the enabled line, is "Yes" while the system is open and
+// otherwise the reason it is closed.
+namespace global {
+
+inline const QString openLine = QStringLiteral("Yes");
+
+inline bool isOpen(const QString& enabledLine) { return enabledLine == openLine; }
+
+// "Yes" with no line end, as every client creates the file when it is missing.
+QByteArray defaultBytes();
+// The start-up options saved by an administrator: the reason, CR LF, CR LF.
+QByteArray optionsBytes(const QString& reason, const platform::CodePage& codePage);
+
+// Creates the file with its default content when it is missing; true when it did.
+bool ensure(Store& store, const QString& server);
+QString enabledLine(Store& store, const QString& server);
+void saveOptions(Store& store, const QString& server, const QString& reason);
+
+} // namespace global
+
+// A user record: access line, admin line and agent line, each kept as the text stored.
+struct UserRecord {
+    QString access;
+    QString admin;
+    QString agent;
+
+    // Full access, no administration, agents allowed: "1", "0", "1".
+    static UserRecord defaults();
+    // What the third wrong room password leaves: "3", "0", "0".
+    static UserRecord blocked();
+
+    // The first three lines; lines a short record lacks read as empty, anything after is ignored.
+    static UserRecord parse(const QByteArray& bytes, const platform::CodePage& codePage);
+    // Access line, CR LF, admin line, CR LF, agent line, no line end.
+    QByteArray bytes(const platform::CodePage& codePage) const;
+
+    bool operator==(const UserRecord&) const = default;
+};
+
+enum class Access { Full, Disabled, FixedNickname };
+
+// The record as start-up applies it.
+struct StartupRights {
+    Access access = Access::Full;
+    QString fixedNickname;  // with Access::FixedNickname
+    bool administrator = false;
+    bool agentsAllowed = true;
+};
+
+// "Administrator" and "administrator" are administrators whatever their record says.
+StartupRights startupRights(const UserRecord& record, const QString& loginName);
+
+enum class AccessOption { Full, NoNick, Disable };
+
+// The record as user administration shows it and saves it back.
+struct AdminChoices {
+    AccessOption option = AccessOption::Full;
+    QString defaultNick;
+    bool administration = false;  // ticked only for an admin line "1"
+    bool agents = false;          // ticked only for an agent line "1"
+
+    bool operator==(const AdminChoices&) const = default;
+};
+
+AdminChoices adminChoices(const UserRecord& record);
+// An empty fixed nickname is saved as "-".
+UserRecord recordFromChoices(const AdminChoices& choices);
+
+// Creates the default record for `loginName` when it has none; true when it did.
+bool ensureUserRecord(Store& store, const QString& server, const QString& loginName);
+UserRecord readUserRecord(Store& store, const StorePath& path);
+void writeUserRecord(Store& store, const StorePath& path, const UserRecord& record);
+
+} // namespace store
