@@ -1,0 +1,10 @@
+#include "app/Program.h"
+
+namespace app {
+
+int Program::run()
+{
+    return 0;
+}
+
+} // namespace app

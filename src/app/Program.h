@@ -1,0 +1,11 @@
+#pragma once
+
+namespace app {
+
+// Owns the services and the seven screens.
+class Program {
+public:
+    int run();
+};
+
+} // namespace app
