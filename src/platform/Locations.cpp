@@ -1,5 +1,6 @@
 #include "platform/Locations.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -56,6 +57,14 @@ QString scratchFolder(QString* error)
         return {};
     }
     return folder;
+}
+
+QString charactersFolder()
+{
+    const QString installed = QCoreApplication::applicationDirPath() + "/../share/parlo/characters";
+    if (QDir(installed).exists())
+        return QDir(installed).canonicalPath();
+    return QDir::homePath();
 }
 
 } // namespace platform

@@ -13,4 +13,8 @@ QString localSettingsPath();
 // Returns an empty string and sets `error` when the folder cannot be made private.
 QString scratchFolder(QString* error);
 
+// Where the dialog for character files opens: the installed characters folder
+// (<prefix>/share/parlo/characters beside the program's bin folder), else the home folder.
+QString charactersFolder();
+
 } // namespace platform
