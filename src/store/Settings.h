@@ -28,7 +28,7 @@ private:
     QString folder_;
     QString name_;
     LocalFileSystem fs_;
-    const platform::CodePage& codePage_;
+    platform::CodePage codePage_;
 };
 
 // The global settings file: its first line, the enabled line, is "Yes" while the system is open and

@@ -75,7 +75,7 @@ private:
     QByteArray readTrusted(FileSystem& fs, const StorePath& path);
 
     Backends& backends_;
-    const platform::CodePage& codePage_;
+    platform::CodePage codePage_;
     Timing timing_;
 };
 

@@ -1,1 +1,146 @@
+// The file operations under every backend: letter case, replacement, exclusive creation, listing.
 #include "StoreEnvironment.h"
+
+#include "store/FileLock.h"
+#include "store/StoreError.h"
+
+using namespace store;
+
+namespace {
+
+class FileSystemTest : public StoreTest {
+protected:
+    FileSystem& fs() { return env->backends().forServerPath(server()); }
+};
+
+TEST_P(FileSystemTest, FindsEveryLetterCaseFormOfAFolderOrFile)
+{
+    env->rawWrite("Chat/Global.txt", "Yes");
+    env->rawWrite("Chat/Rooms.txt", "End of List");
+    const char* folders[] = {"\\Chat\\", "\\chat\\", "\\Chat\\Users", "\\Chat\\Users\\", "\\chat\\users\\",
+                             "\\Chat\\Rooms\\", "\\chat\\rooms\\", "\\chat\\Rooms\\", "\\Chat\\Rooms\\PW\\",
+                             "\\chat\\rooms\\pw\\", "\\chat\\rooms\\PW\\", "\\Chat\\Lists\\", "\\chat\\Lists\\",
+                             "\\chat\\lists\\"};
+    for (const char* folder : folders)
+        EXPECT_TRUE(fs().folderExists(folder)) << folder;
+    const char* files[] = {"\\Chat\\Global.txt", "\\chat\\Global.txt", "\\chat\\global.txt",
+                           "\\Chat\\Rooms.txt", "\\chat\\Rooms.txt", "\\chat\\rooms.txt"};
+    for (const char* file : files) {
+        EXPECT_TRUE(fs().fileExists(file)) << file;
+        EXPECT_FALSE(fs().folderExists(file)) << file;
+    }
+    EXPECT_EQ(fs().readAll("\\chat\\global.txt"), "Yes");
+    EXPECT_FALSE(fs().fileExists("\\Chat\\Nothing.txt"));
+    EXPECT_FALSE(fs().folderExists("\\Chat\\Nothing\\"));
+    EXPECT_FALSE(fs().fileExists("\\Chat\\Rooms\\"));
+}
+
+TEST_P(FileSystemTest, NewNamesTakeTheCaseGivenAndReplacedFilesKeepTheirs)
+{
+    fs().createFolder("\\chat\\rooms\\Archive\\");
+    fs().replace("\\chat\\rooms\\Lobby.txt", "one");
+    fs().replace("\\CHAT\\ROOMS\\LOBBY.TXT", "two");
+    EXPECT_TRUE(env->rawExists("Chat/Rooms/Archive"));
+    EXPECT_EQ(env->rawList("Chat/Rooms"), QStringList{"Lobby.txt"});
+    EXPECT_EQ(env->rawRead("Chat/Rooms/Lobby.txt"), "two");
+}
+
+TEST_P(FileSystemTest, ReplacesTheWholeFile)
+{
+    env->rawWrite("Chat/Rooms/Lobby.txt", "a long old content\r\nof two lines");
+    fs().replace("\\Chat\\Rooms\\Lobby.txt", "short");
+    EXPECT_EQ(env->rawRead("Chat/Rooms/Lobby.txt"), "short");
+    fs().replace("\\Chat\\Rooms\\Lobby.txt", "");
+    EXPECT_EQ(env->rawRead("Chat/Rooms/Lobby.txt"), "");
+    EXPECT_EQ(env->rawList("Chat/Rooms"), QStringList{"Lobby.txt"});  // nothing left beside it
+}
+
+TEST_P(FileSystemTest, CreatesExclusivelyWhateverTheCase)
+{
+    EXPECT_TRUE(fs().createExclusive("\\Chat\\Lists\\lobby.txt.parlo-lock", "me"));
+    EXPECT_FALSE(fs().createExclusive("\\Chat\\Lists\\lobby.txt.parlo-lock", "you"));
+    EXPECT_FALSE(fs().createExclusive("\\chat\\lists\\LOBBY.TXT.PARLO-LOCK", "you"));
+    EXPECT_EQ(env->rawRead("Chat/Lists/lobby.txt.parlo-lock"), "me");
+}
+
+TEST_P(FileSystemTest, StampsTellSizeAndChange)
+{
+    EXPECT_FALSE(fs().stamp("\\Chat\\Global.txt").exists);
+    env->rawWrite("Chat/Global.txt", "Yes");
+    const FileStamp first = fs().stamp("\\chat\\global.txt");
+    EXPECT_TRUE(first.exists);
+    EXPECT_EQ(first.size, 3);
+    fs().replace("\\Chat\\Global.txt", "Closed\r\n\r\n");
+    EXPECT_NE(fs().stamp("\\Chat\\Global.txt"), first);
+    EXPECT_FALSE(fs().stamp("\\Chat\\").exists);
+}
+
+TEST_P(FileSystemTest, DeletesAndLists)
+{
+    env->rawWrite("Chat/Users/ann.txt", "1\r\n0\r\n1");
+    env->rawWrite("Chat/Users/Bob.txt", "1\r\n0\r\n1");
+    EXPECT_EQ(fs().listFiles("\\chat\\users\\"), (QStringList{"Bob.txt", "ann.txt"}));
+    fs().deleteFile("\\Chat\\Users\\BOB.txt");
+    EXPECT_FALSE(env->rawExists("Chat/Users/Bob.txt"));
+}
+
+TEST_P(FileSystemTest, StoreListsHideLockAndScratchFiles)
+{
+    env->rawWrite("Chat/Users/ann.txt", "1\r\n0\r\n1");
+    env->rawWrite("Chat/Rooms/Lobby.txt", "x");
+    env->rawWrite("Chat/Rooms/Notes.doc", "x");
+    {
+        FileLock usersLock(fs(), "\\Chat\\Users\\ann.txt");
+        FileLock roomLock(fs(), "\\Chat\\Rooms\\Lobby.txt");
+        EXPECT_EQ(store->listFiles(paths::usersFolder(server())), QStringList{"ann.txt"});
+        EXPECT_EQ(store->listFiles(paths::roomsFolder(server()), ".txt"), QStringList{"Lobby.txt"});
+    }
+    EXPECT_EQ(env->rawList("Chat/Users"), QStringList{"ann.txt"});  // released locks are gone
+}
+
+TEST_P(FileSystemTest, FailuresNameTheFileAndWhatFailed)
+{
+    auto messageOf = [](const std::function<void()>& operation) {
+        try {
+            operation();
+        } catch (const StoreError& error) {
+            return error.message();
+        }
+        return QString();
+    };
+    const QString read = messageOf([&] { fs().readAll("\\Chat\\Rooms\\Gone.txt"); });
+    EXPECT_TRUE(read.startsWith("Could not read \"")) << read.toStdString();
+    EXPECT_TRUE(read.contains("Gone.txt")) << read.toStdString();
+    const QString write = messageOf([&] { fs().replace("\\Chat\\Nowhere\\Lobby.txt", "x"); });
+    EXPECT_TRUE(write.startsWith("Could not write \"")) << write.toStdString();
+    EXPECT_TRUE(write.contains("Lobby.txt")) << write.toStdString();
+    EXPECT_FALSE(messageOf([&] { fs().deleteFile("\\Chat\\Users\\nobody.txt"); }).isEmpty());
+    EXPECT_FALSE(messageOf([&] { fs().createFolder("\\Chat\\No\\Such\\"); }).isEmpty());
+    EXPECT_FALSE(messageOf([&] { fs().listFiles("\\Chat\\No\\"); }).isEmpty());
+}
+
+PARLO_STORE_SUITE(FileSystemTest);
+
+TEST(Backends, ResolveEachServerPathOnce)
+{
+    int opened = 0;
+    Backends backends([&](const QString& serverPath) {
+        ++opened;
+        return Backends::openDefault(serverPath);
+    });
+    FileSystem& first = backends.forServerPath("/tmp");
+    EXPECT_EQ(&backends.forServerPath("/tmp"), &first);
+    backends.forServerPath("/var");
+    EXPECT_EQ(opened, 2);
+}
+
+TEST(Backends, AServerPathThatLeadsNowhereHasNoChatFolder)
+{
+    Backends backends;
+    // A server path stored with its two leading backslashes: the root begins with four.
+    FileSystem& fs = backends.forServerPath("\\\\machine\\share");
+    EXPECT_FALSE(fs.folderExists("\\chat\\"));
+    EXPECT_THROW(fs.replace("\\Chat\\Global.txt", "Yes"), StoreError);
+}
+
+} // namespace

@@ -36,6 +36,8 @@ struct EnvironmentKind {
     std::function<std::unique_ptr<StoreEnvironment>()> make;
 };
 
+inline void PrintTo(const EnvironmentKind& kind, std::ostream* out) { *out << kind.name; }
+
 // Every kind of store root the store suite runs on.
 std::vector<EnvironmentKind> storeEnvironments();
 

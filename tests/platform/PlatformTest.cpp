@@ -1,0 +1,71 @@
+#include "platform/Locations.h"
+#include "platform/LoginName.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Sets an environment variable for one scope.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const QByteArray& value) : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedVariable() { had_ ? qputenv(name_, old_) : qunsetenv(name_); }
+
+private:
+    const char* name_;
+    QByteArray old_;
+    bool had_;
+};
+
+TEST(Platform, LoginNameComesFromTheAccountNotTheEnvironment)
+{
+    ScopedVariable user("USER", "somebody-else");
+    EXPECT_EQ(platform::loginName(), QString::fromLocal8Bit(getpwuid(geteuid())->pw_name));
+}
+
+TEST(Platform, LocalSettingsLiveInTheConfigFolder)
+{
+    {
+        ScopedVariable config("XDG_CONFIG_HOME", "/home/ann/.conf");
+        EXPECT_EQ(platform::localSettingsPath(), "/home/ann/.conf/Parlo.ini");
+    }
+    ScopedVariable config("XDG_CONFIG_HOME", "");
+    EXPECT_EQ(platform::localSettingsPath(), QDir::homePath() + "/.config/Parlo.ini");
+}
+
+TEST(Platform, ScratchFolderIsPrivate)
+{
+    QTemporaryDir runtime;
+    ScopedVariable variable("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    QString error;
+    const QString folder = platform::scratchFolder(&error);
+    ASSERT_EQ(folder, runtime.path() + "/parlo") << error.toStdString();
+    struct stat info {};
+    ASSERT_EQ(stat(QFile::encodeName(folder).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    // A folder opened up by someone is made private again; a link in its place is refused.
+    chmod(QFile::encodeName(folder).constData(), 0777);
+    EXPECT_EQ(platform::scratchFolder(&error), folder);
+    stat(QFile::encodeName(folder).constData(), &info);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    QDir(folder).removeRecursively();
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QFile::link(elsewhere.path(), folder));
+    EXPECT_EQ(platform::scratchFolder(&error), QString());
+    EXPECT_FALSE(error.isEmpty());
+}
+
+} // namespace
