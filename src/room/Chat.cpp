@@ -57,6 +57,8 @@ Chat::Chat(app::Program& program)
     setWindowTitle(QStringLiteral("Parlo - Please connect to a Room"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(610, 451);
+    // The layout is drawn to the pixel for this small dialog font.
+    setFont(makeFont({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans")}, 7.5, false));
     setAutoFillBackground(true);
     QPalette grey = palette();
     grey.setColor(QPalette::Window, QColor(192, 192, 192));
@@ -114,7 +116,7 @@ Chat::Chat(app::Program& program)
                              {304, 416, 89, 25});
     AgentSelect = control(new QPushButton(QStringLiteral("Select another Agent &Character"), this),
                           QStringLiteral("AgentSelect"), {88, 416, 209, 25});
-    EVoice = control(new QCheckBox(QStringLiteral("Enable &Voice"), this), QStringLiteral("EVoice"), {400, 420, 89, 22});
+    EVoice = control(new QCheckBox(QStringLiteral("Enable &Voice"), this), QStringLiteral("EVoice"), {400, 420, 120, 22});
     EVoice->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
     Clear = control(new QPushButton(QStringLiteral("&Clear Room"), this), QStringLiteral("Clear"), {472, 296, 108, 58});
     Clear->setIcon(QIcon(ui::pictures::broom(32)));

@@ -36,7 +36,6 @@ QLabel* label(QWidget* parent, const QString& name, const QString& caption)
 {
     auto* l = new QLabel(caption, parent);
     l->setObjectName(name);
-    l->setWordWrap(true);
     return l;
 }
 
@@ -49,8 +48,8 @@ NewRoom::NewRoom(app::Program& program) : program_(program)
     setStyleSheet(QStringLiteral("#NewRoom { background: rgb(236,238,246); }"
                                  "#Shape1 { background: white; border: 1px solid rgb(0,0,192); border-radius: 6px; }"));
 
-    auto* Image1 = ui::decoration(this, QStringLiteral("Image1"), ui::pictures::banner(400, 56, QStringLiteral("Parlo")), {});
-    Image1->setFixedSize(400, 56);
+    auto* Image1 = ui::decoration(this, QStringLiteral("Image1"), ui::pictures::banner(560, 56, QStringLiteral("Parlo")), {});
+    Image1->setFixedHeight(56);
     auto* Image3 = ui::decoration(this, QStringLiteral("Image3"), ui::pictures::newRoom(44), {});
     Image3->setFixedSize(44, 44);
     Cap = label(this, QStringLiteral("Cap"), QStringLiteral("Create New Room"));
@@ -83,8 +82,6 @@ NewRoom::NewRoom(app::Program& program) : program_(program)
     Label2->setBuddy(RoomName);
     Label3->setBuddy(PW1);
     Label4->setBuddy(PW2);
-    // The long caption wraps in its own label; the box itself stays a plain check box.
-    CheckBox1->setStyleSheet(QStringLiteral("QCheckBox { spacing: 6px; }"));
 
     Command2 = new QPushButton(QStringLiteral("&Cancel"), this);
     Command2->setObjectName(QStringLiteral("Command2"));
@@ -95,7 +92,7 @@ NewRoom::NewRoom(app::Program& program) : program_(program)
 
     auto* Image4 = ui::decoration(this, QStringLiteral("Image4"), ui::pictures::padlock(28), {});
     Image4->setFixedSize(28, 28);
-    auto* Image5 = ui::decoration(this, QStringLiteral("Image5"), ui::pictures::roomBottom(400, 6), {});
+    auto* Image5 = ui::decoration(this, QStringLiteral("Image5"), ui::pictures::roomBottom(560, 6), {});
     Image5->setFixedHeight(6);
 
     auto* heading = new QHBoxLayout;
@@ -135,11 +132,8 @@ NewRoom::NewRoom(app::Program& program) : program_(program)
     outer->addLayout(body);
     outer->addStretch(1);
     outer->addWidget(Image5);
-    setFixedWidth(400);
-    // The check box caption is long: let it wrap by giving it a width and word-wrapped text.
-    CheckBox1->setText(QStringLiteral("Add this room to the list of available rooms, shown when Parlo is started."));
-    CheckBox1->setMinimumWidth(0);
-    setFixedHeight(sizeHint().height());
+    // The window takes the size its contents ask for: the check box caption sets the width.
+    outer->setSizeConstraint(QLayout::SetFixedSize);
 
     setTabOrder(RoomName, CheckBox1);
     setTabOrder(CheckBox1, PW1);

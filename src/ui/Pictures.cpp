@@ -99,8 +99,8 @@ QPixmap splash()
     for (int i = 0; i < 2; ++i)
         painter.drawLine(QPointF(272, 160 + i * 18), QPointF(365 - i * 30, 160 + i * 18));
 
-    drawPerson(painter, QPointF(80, 190), 90, QColor(255, 170, 60));
-    drawPerson(painter, QPointF(150, 210), 80, QColor(160, 170, 255));
+    drawPerson(painter, QPointF(70, 150), 80, QColor(255, 170, 60));
+    drawPerson(painter, QPointF(140, 165), 72, QColor(160, 170, 255));
 
     painter.setFont(boldFont(64));
     painter.setPen(QColor(0, 0, 0, 90));
