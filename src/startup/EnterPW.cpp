@@ -174,13 +174,13 @@ void EnterPW::Command1_Click()
     if (!stored) {
         // The password was taken off since the room was looked up: the user is told, nothing counted.
         program_.dialogs().message(noPasswordFile.arg(room), ui::Buttons::Ok, ui::Icon::Information);
-        hide();
+        ui::handBack(this, &program_.login());
         return;
     }
     if (PW->text() == *stored) {
         failures_ = 0;
         program_.login().showRoom(room);
-        hide();
+        ui::handBack(this, &program_.login());
         return;
     }
     addpoint(*stored);
@@ -213,7 +213,7 @@ void EnterPW::dd()
 
 void EnterPW::Command2_Click()
 {
-    hide();
+    ui::handBack(this, &program_.login());
 }
 
 } // namespace startup

@@ -1,6 +1,7 @@
 #include "startup/NewRoom.h"
 
 #include "app/Program.h"
+#include "startup/Login.h"
 #include "store/Keys.h"
 #include "store/Paths.h"
 #include "store/RoomFiles.h"
@@ -189,7 +190,7 @@ void NewRoom::step2()
         // Someone may have created the room since it was looked up: their conversation stays.
         if (store::rooms::roomExists(store, server, room)) {
             program_.dialogs().message(existsNow.arg(room), ui::Buttons::Ok, ui::Icon::Information);
-            hide();
+            ui::handBack(this, &program_.login());
             return;
         }
         if (CheckBox1->isChecked())
@@ -214,7 +215,7 @@ void NewRoom::setup()
     const QString room = RoomName->text();
     if (!store::rooms::createTranscript(store, server, room, program_.nickname())) {
         program_.dialogs().message(existsNow.arg(room), ui::Buttons::Ok, ui::Icon::Information);
-        hide();
+        ui::handBack(this, &program_.login());
         return;
     }
     if (!PW1->text().isEmpty())
@@ -222,12 +223,12 @@ void NewRoom::setup()
                     store::rooms::createdPasswordBytes(PW1->text(), store.codePage()));
     store.write(store::paths::memberList(server, room), store::rooms::emptyListBytes());
     program_.dialogs().message(created, ui::Buttons::Ok, ui::Icon::Information);
-    hide();
+    ui::handBack(this, &program_.login());
 }
 
 void NewRoom::Command2_Click()
 {
-    hide();
+    ui::handBack(this, &program_.login());
 }
 
 } // namespace startup

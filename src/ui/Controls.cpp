@@ -121,4 +121,11 @@ void present(QWidget* screen)
     }
 }
 
+void handBack(QWidget* screen, QWidget* below)
+{
+    screen->hide();
+    if (below->isVisible() && QGuiApplication::platformName() != QLatin1String("offscreen"))
+        below->activateWindow();
+}
+
 } // namespace ui

@@ -60,4 +60,8 @@ namespace ui {
 // Shows a screen: centred on its first showing, then where the user left it, and brought to the front.
 void present(QWidget* screen);
 
+// Hides a screen that was opened over `below` and gives `below` the keyboard back, as a window
+// manager does not always do when the window above it goes away.
+void handBack(QWidget* screen, QWidget* below);
+
 } // namespace ui
