@@ -73,6 +73,10 @@ void parse(const QString& text, const QString& folder, CharacterLook* look)
 bool CharacterFile::read(const QString& path, CharacterLook* look, QString* error)
 {
     *look = CharacterLook();
+    if (path.isEmpty()) {
+        *error = QStringLiteral("No character file was chosen.");
+        return false;
+    }
     const QFileInfo info(path);
     if (info.isDir()) {
         *error = QStringLiteral("The character file \"%1\" could not be read: it is a folder.").arg(path);
@@ -88,7 +92,10 @@ bool CharacterFile::read(const QString& path, CharacterLook* look, QString* erro
         *error = QStringLiteral("The character file \"%1\" could not be read: %2.").arg(path, file.errorString());
         return false;
     }
-    parse(QString::fromUtf8(bytes), info.absolutePath(), look);
+    QString text = QString::fromUtf8(bytes);
+    if (text.startsWith(QChar(0xFEFF)))  // editors on Windows start UTF-8 files with a byte order mark
+        text.remove(0, 1);
+    parse(text, info.absolutePath(), look);
     return true;
 }
 

@@ -83,7 +83,6 @@ void DesktopCharacter::runNext()
     switch (request.kind) {
     case Request::Kind::Show:
         window_->show();
-        window_->raise();
         finish("show");
         break;
     case Request::Kind::Speak:

@@ -68,6 +68,8 @@ public:
     {
         std::lock_guard lock(mutex_);
         const QString base = name.section('+', 0, 0).trimmed().toLower();
+        if (base.isEmpty())
+            return false;
         const QString variant = name.section('+', 1).trimmed().toLower();
         return voiceNames_.contains(base) && (variant.isEmpty() || variantNames_.contains(variant));
     }
@@ -171,8 +173,11 @@ private:
     {
         QStringList names;
         for (const espeak_VOICE** voice = espeak_ListVoices(spec); voice && *voice; ++voice) {
-            if ((*voice)->name)
-                names << QString::fromUtf8((*voice)->name).toLower();
+            if ((*voice)->name) {
+                // Listed with spaces, and shown by `espeak-ng --voices` with underscores.
+                const QString name = QString::fromUtf8((*voice)->name).toLower();
+                names << name << QString(name).replace(' ', '_');
+            }
             if ((*voice)->identifier) {
                 const QString identifier = QString::fromUtf8((*voice)->identifier).toLower();
                 names << identifier << identifier.section('/', -1);
