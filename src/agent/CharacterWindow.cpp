@@ -15,9 +15,9 @@ namespace {
 
 constexpr int windowWidth = 330;
 constexpr int windowHeight = 270;
-constexpr QRectF figureArea(18, 128, 112, 116);  // where the figure stands
-constexpr QPointF balloonTail(86, 132);           // the tip points at the figure's head
-constexpr qreal balloonBottom = 112;
+constexpr QRectF figureArea(12, 116, 132, 130);  // where the figure stands
+constexpr QPointF balloonTail(112, 128);          // the tip points at the figure's head
+constexpr qreal balloonBottom = 106;
 constexpr qreal balloonMargin = 12;
 constexpr int balloonMaxLines = 5;
 
@@ -66,7 +66,7 @@ void CharacterWindow::startTalking(const QString& text)
 {
     balloonText_ = text;
     talking_ = true;
-    frame_ = 0;
+    frame_ = 1;  // starts with the mouth open
     talkTimer_.start();
     setAccessibleDescription(text);
     update();
