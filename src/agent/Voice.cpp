@@ -212,7 +212,6 @@ private:
             // engine; an empty line flushes it.
             deviceMissing_ = true;
             synthesise(job, QByteArray());
-            samples_ = 0;
         }
         samples_ = 0;
         const espeak_ng_STATUS status = synthesise(job, job.text);
