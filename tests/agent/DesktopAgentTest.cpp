@@ -156,11 +156,11 @@ TEST_F(DesktopAgentTest, DisconnectingUnloadsEveryCharacter)
     QString error;
     agent.setConnected(true);
     ASSERT_TRUE(agent.Load("Merlin", pip(), &error));
-    ASSERT_TRUE(agent.Load("Peedy", pip(), &error));
+    ASSERT_TRUE(agent.Load("Second", pip(), &error));
     agent.setConnected(false);
     EXPECT_FALSE(agent.connected());
     EXPECT_EQ(agent.Characters("Merlin"), nullptr);
-    EXPECT_EQ(agent.Characters("Peedy"), nullptr);
+    EXPECT_EQ(agent.Characters("Second"), nullptr);
 }
 
 // The fake for the screens' tests keeps the promises the real character facility keeps.
