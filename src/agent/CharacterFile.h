@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+
+namespace agent {
+
+// How a character looks and sounds, as its character file describes it. A file that is not in our
+// format gives the default look.
+struct CharacterLook {
+    QString fullName;   // a longer name from the file, e.g. "Pip the parrot"; empty when none
+    QString voice;      // an espeak-ng voice name; empty for the default voice
+    QColor body = QColor(0x4f, 0x8f, 0xd8);
+    QColor belly = QColor(0xd9, 0xe9, 0xfb);
+    QColor accent = QColor(0xf2, 0xa6, 0x2b);
+    QColor balloon = QColor(0xff, 0xfd, 0xf2);
+    QImage picture;     // when set, drawn instead of the figure
+};
+
+// Reads character files (extension .acs). Ours are short UTF-8 text files:
+//
+//   [Parlo Character]
+//   Name=Pip the parrot
+//   Voice=en-us
+//   Body=#2f9e62
+//   Picture=pip.png
+//
+// The first line that holds anything must be the heading; any other file (a character file of
+// another program, say) is still a character, with the default look.
+class CharacterFile {
+public:
+    static constexpr const char* heading = "[Parlo Character]";
+
+    // False, with `error` set for the user, when the file cannot be read.
+    static bool read(const QString& path, CharacterLook* look, QString* error);
+};
+
+} // namespace agent

@@ -1,0 +1,311 @@
+#include "agent/CharacterWindow.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRandomGenerator>
+#include <QScreen>
+
+#include <cmath>
+
+namespace agent {
+
+namespace {
+
+constexpr int windowWidth = 330;
+constexpr int windowHeight = 270;
+constexpr QRectF figureArea(12, 116, 132, 130);  // where the figure stands
+constexpr QPointF balloonTail(112, 128);          // the tip points at the figure's head
+constexpr qreal balloonBottom = 106;
+constexpr qreal balloonMargin = 12;
+constexpr int balloonMaxLines = 5;
+
+QColor ink() { return QColor(0x26, 0x2b, 0x33); }
+
+} // namespace
+
+CharacterWindow::CharacterWindow(const QString& name, const CharacterLook& look)
+    : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool | Qt::WindowDoesNotAcceptFocus),
+      name_(name), look_(look)
+{
+    setObjectName("AgentCharacter");
+    setWindowTitle(name);
+    setAccessibleName(name);
+    setAccessibleDescription(look.fullName);
+    setToolTip(look.fullName.isEmpty() ? name : look.fullName);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
+    setFixedSize(windowWidth, windowHeight);
+
+    // Before its first move the character stands in the lower right corner of the screen.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect free = screen->availableGeometry();
+        move(free.right() - windowWidth - 24, free.bottom() - windowHeight - 24);
+    }
+
+    talkTimer_.setInterval(110);
+    connect(&talkTimer_, &QTimer::timeout, this, [this] {
+        ++frame_;
+        update();
+    });
+    blinkTimer_.setSingleShot(true);
+    connect(&blinkTimer_, &QTimer::timeout, this, [this] {
+        blinking_ = !blinking_;
+        update();
+        if (blinking_)
+            blinkTimer_.start(140);
+        else
+            scheduleBlink();
+    });
+    scheduleBlink();
+}
+
+void CharacterWindow::startTalking(const QString& text)
+{
+    balloonText_ = text;
+    talking_ = true;
+    frame_ = 1;  // starts with the mouth open
+    talkTimer_.start();
+    setAccessibleDescription(text);
+    update();
+}
+
+void CharacterWindow::stopTalking()
+{
+    talking_ = false;
+    talkTimer_.stop();
+    update();
+}
+
+void CharacterWindow::closeBalloon()
+{
+    balloonText_.clear();
+    setAccessibleDescription(look_.fullName);
+    update();
+}
+
+void CharacterWindow::scheduleBlink()
+{
+    blinkTimer_.start(2200 + int(QRandomGenerator::global()->bounded(2800)));
+}
+
+void CharacterWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!balloonText_.isEmpty())
+        paintBalloon(painter);
+    if (look_.picture.isNull())
+        paintFigure(painter, figureArea);
+    else
+        paintPicture(painter, figureArea);
+    paintName(painter);
+}
+
+void CharacterWindow::paintBalloon(QPainter& painter)
+{
+    QFont font = painter.font();
+    font.setPointSizeF(10.5);
+    painter.setFont(font);
+    const QFontMetricsF metrics(font);
+
+    // Wrap the words into at most a few lines; a longer line ends in an ellipsis.
+    const qreal maxTextWidth = windowWidth - 2 * balloonMargin - 12;
+    QStringList lines;
+    QString current;
+    const QStringList words = balloonText_.simplified().split(' ', Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        QString word = words[i];
+        while (metrics.horizontalAdvance(word) > maxTextWidth) {  // a very long word is broken
+            int fit = 1;
+            while (fit < word.size() && metrics.horizontalAdvance(word.left(fit + 1)) <= maxTextWidth)
+                ++fit;
+            if (!current.isEmpty())
+                lines << current;
+            lines << word.left(fit);
+            current.clear();
+            word = word.mid(fit);
+        }
+        const QString candidate = current.isEmpty() ? word : current + ' ' + word;
+        if (metrics.horizontalAdvance(candidate) <= maxTextWidth) {
+            current = candidate;
+        } else {
+            lines << current;
+            current = word;
+        }
+    }
+    if (!current.isEmpty())
+        lines << current;
+    if (lines.size() > balloonMaxLines) {
+        lines = lines.mid(0, balloonMaxLines);
+        lines.last() = metrics.elidedText(lines.last() + QStringLiteral(" …"), Qt::ElideRight, maxTextWidth);
+        if (!lines.last().endsWith(QChar(0x2026)))
+            lines.last() += QChar(0x2026);
+    }
+
+    qreal textWidth = 0;
+    for (const QString& line : lines)
+        textWidth = std::max(textWidth, metrics.horizontalAdvance(line));
+    const qreal lineHeight = metrics.lineSpacing();
+    const qreal width = std::max(textWidth + 24, 120.0);
+    const qreal height = lines.size() * lineHeight + 18;
+    const qreal left = std::clamp(balloonTail.x() - 46, balloonMargin, windowWidth - balloonMargin - width);
+    const QRectF box(left, balloonBottom - height, width, height);
+
+    QPainterPath shape;
+    shape.addRoundedRect(box, 14, 14);
+    QPainterPath tail;
+    tail.moveTo(balloonTail.x() - 20, box.bottom() - 6);
+    tail.quadTo(balloonTail.x() - 6, box.bottom() + 8, balloonTail.x() - 10, balloonTail.y() - 6);
+    tail.quadTo(balloonTail.x() + 4, box.bottom() + 6, balloonTail.x() + 4, box.bottom() - 6);
+    tail.closeSubpath();
+    shape = shape.united(tail);
+
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 45));
+    painter.drawPath(shape.translated(2.5, 3.5));
+    painter.setBrush(look_.balloon);
+    painter.setPen(QPen(ink(), 1.6));
+    painter.drawPath(shape);
+
+    painter.setPen(ink());
+    qreal baseline = box.top() + 9 + metrics.ascent();
+    for (const QString& line : lines) {
+        painter.drawText(QPointF(box.left() + 12, baseline), line);
+        baseline += lineHeight;
+    }
+}
+
+void CharacterWindow::paintFigure(QPainter& painter, const QRectF& area)
+{
+    const qreal phase = frame_ * 0.9;
+    const qreal bob = talking_ ? std::sin(phase * 0.7) * 2.5 : 0;
+    const qreal mouthOpen = talking_ ? 0.25 + 0.75 * std::abs(std::sin(phase)) : 0;
+    const QPointF centre(area.center().x(), area.top() + area.height() * 0.52 + bob);
+    const qreal rx = area.width() * 0.40;
+    const qreal ry = area.height() * 0.40;
+
+    // Shadow and feet.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 50));
+    painter.drawEllipse(QPointF(centre.x(), area.bottom() - 6), rx * 0.85, 6);
+    painter.setBrush(look_.accent.darker(115));
+    painter.drawEllipse(QPointF(centre.x() - rx * 0.38, area.bottom() - 10), 13, 7);
+    painter.drawEllipse(QPointF(centre.x() + rx * 0.38, area.bottom() - 10), 13, 7);
+
+    // Wings, flapping a little while the character talks.
+    const qreal flap = talking_ ? std::sin(phase * 1.3) * 10 : 0;
+    painter.setBrush(look_.body.darker(125));
+    for (const int side : {-1, 1}) {
+        painter.save();
+        painter.translate(centre.x() + side * rx * 0.92, centre.y() + ry * 0.1);
+        painter.rotate(side * (25 + flap));
+        painter.drawEllipse(QPointF(0, 0), rx * 0.28, ry * 0.55);
+        painter.restore();
+    }
+
+    // Tuft on the head.
+    painter.setBrush(look_.accent);
+    painter.setPen(QPen(look_.accent.darker(130), 1.2));
+    for (const int side : {-1, 0, 1}) {
+        painter.save();
+        painter.translate(centre.x() + side * 8, centre.y() - ry + 6);
+        painter.rotate(side * 28);
+        painter.drawEllipse(QPointF(0, -10), 5, 12);
+        painter.restore();
+    }
+
+    // Body with a soft light from the upper left, and the belly.
+    QRadialGradient light(centre.x() - rx * 0.35, centre.y() - ry * 0.45, rx * 1.6);
+    light.setColorAt(0, look_.body.lighter(135));
+    light.setColorAt(1, look_.body.darker(110));
+    painter.setBrush(light);
+    painter.setPen(QPen(look_.body.darker(150), 1.6));
+    painter.drawEllipse(centre, rx, ry);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(look_.belly);
+    painter.drawEllipse(QPointF(centre.x(), centre.y() + ry * 0.38), rx * 0.62, ry * 0.5);
+
+    // Eyes, which blink now and then.
+    for (const int side : {-1, 1}) {
+        const QPointF eye(centre.x() + side * rx * 0.36, centre.y() - ry * 0.22);
+        if (blinking_) {
+            painter.setPen(QPen(ink(), 2.4, Qt::SolidLine, Qt::RoundCap));
+            painter.drawArc(QRectF(eye.x() - 9, eye.y() - 6, 18, 12), 200 * 16, 140 * 16);
+            painter.setPen(Qt::NoPen);
+            continue;
+        }
+        painter.setPen(QPen(ink(), 1.2));
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(eye, 10, 12);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ink());
+        painter.drawEllipse(eye + QPointF(side * 1.5, 2), 5.5, 6.5);
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(eye + QPointF(side * 1.5 - 2, -1), 2, 2);
+    }
+
+    // Cheeks.
+    painter.setBrush(QColor(255, 120, 130, 90));
+    painter.drawEllipse(QPointF(centre.x() - rx * 0.62, centre.y() + ry * 0.05), 8, 5);
+    painter.drawEllipse(QPointF(centre.x() + rx * 0.62, centre.y() + ry * 0.05), 8, 5);
+
+    // Mouth: a smile at rest, opening and closing while the character talks.
+    const QPointF mouth(centre.x(), centre.y() + ry * 0.12);
+    if (mouthOpen > 0) {
+        painter.setPen(QPen(ink(), 1.4));
+        painter.setBrush(QColor(0x7a, 0x1f, 0x2b));
+        painter.drawEllipse(mouth + QPointF(0, 3), 9, 2 + 8 * mouthOpen);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0xf0, 0x7a, 0x8a));
+        painter.drawEllipse(mouth + QPointF(0, 3 + 5 * mouthOpen), 5, 2 + 2 * mouthOpen);
+    } else {
+        painter.setPen(QPen(ink(), 2.2, Qt::SolidLine, Qt::RoundCap));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawArc(QRectF(mouth.x() - 9, mouth.y() - 6, 18, 12), 200 * 16, 140 * 16);
+    }
+}
+
+void CharacterWindow::paintPicture(QPainter& painter, const QRectF& area)
+{
+    const qreal bob = talking_ ? std::sin(frame_ * 0.9) * 3 : 0;
+    const QSizeF size = QSizeF(look_.picture.size()).scaled(area.size(), Qt::KeepAspectRatio);
+    const QRectF target(area.center().x() - size.width() / 2, area.bottom() - size.height() + bob, size.width(), size.height());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, look_.picture);
+}
+
+void CharacterWindow::paintName(QPainter& painter)
+{
+    QFont font = painter.font();
+    font.setPointSizeF(8.5);
+    font.setBold(true);
+    painter.setFont(font);
+    const QFontMetricsF metrics(font);
+    const QString text = metrics.elidedText(name_, Qt::ElideRight, windowWidth - 20);
+    const qreal width = metrics.horizontalAdvance(text) + 16;
+    const QRectF pill(std::max(4.0, figureArea.center().x() - width / 2), windowHeight - metrics.height() - 8, width,
+                      metrics.height() + 4);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x26, 0x2b, 0x33, 190));
+    painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+    painter.setPen(Qt::white);
+    painter.drawText(pill, Qt::AlignCenter, text);
+}
+
+// The user may drag the character elsewhere.
+void CharacterWindow::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        dragOffset_ = event->globalPosition().toPoint() - pos();
+}
+
+void CharacterWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    if (event->buttons() & Qt::LeftButton)
+        move(event->globalPosition().toPoint() - dragOffset_);
+}
+
+} // namespace agent

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "agent/CharacterFile.h"
+
+#include <QTimer>
+#include <QWidget>
+
+namespace agent {
+
+// The character on the desktop: a small frameless window that stays on top, with the figure, its
+// name and a speech balloon above it. It never takes the keyboard focus from the chat.
+class CharacterWindow : public QWidget {
+    Q_OBJECT
+public:
+    CharacterWindow(const QString& name, const CharacterLook& look);
+
+    QString name() const { return name_; }
+    // The words in the balloon; empty when it is closed.
+    QString balloonText() const { return balloonText_; }
+    bool talking() const { return talking_; }
+
+    // Opens the balloon with `text` and moves the mouth until stopTalking().
+    void startTalking(const QString& text);
+    void stopTalking();
+    void closeBalloon();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    void paintBalloon(QPainter& painter);
+    void paintFigure(QPainter& painter, const QRectF& area);
+    void paintPicture(QPainter& painter, const QRectF& area);
+    void paintName(QPainter& painter);
+    void scheduleBlink();
+
+    QString name_;
+    CharacterLook look_;
+    QString balloonText_;
+    bool talking_ = false;
+    bool blinking_ = false;
+    int frame_ = 0;
+    QTimer talkTimer_;
+    QTimer blinkTimer_;
+    QPoint dragOffset_;
+};
+
+} // namespace agent

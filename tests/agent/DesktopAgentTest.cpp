@@ -1,0 +1,190 @@
+#include "agent/DesktopAgent.h"
+#include "agent/RecordingAgent.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace {
+
+using agent::DesktopAgent;
+using agent::DesktopCharacter;
+using agent::SpokenLine;
+using agent::Voice;
+
+qint64 nowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+class DesktopAgentTest : public ::testing::Test {
+protected:
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = folder.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+
+    QString pip() { return write("Pip.acs", "[Parlo Character]\nName=Pip the parrot\nVoice=en-us\nBody=#2f9e62\n"); }
+
+    QTemporaryDir folder;
+    DesktopAgent agent{{Voice::Output::SamplesOnly, {}}};
+};
+
+// The room's welcome: the character shows up, says its line, and only then moves.
+TEST_F(DesktopAgentTest, RequestsRunInOrderAndSpeakReturnsAtOnce)
+{
+    QString error;
+    agent.setConnected(true);
+    ASSERT_TRUE(agent.Load("Merlin", pip(), &error)) << error.toStdString();
+    DesktopCharacter* character = agent.character("Merlin");
+    ASSERT_EQ(agent.Characters("Merlin"), character);
+    agent::CharacterWindow* window = character->window();
+    const QPoint start = window->pos();
+    ASSERT_NE(start, QPoint(320, 96));
+
+    QStringList done;
+    std::vector<SpokenLine> spoken;
+    QPoint placeWhenSpoken;
+    QObject::connect(character, &DesktopCharacter::requestDone, [&](const QString& request) {
+        done << request;
+        if (request.startsWith("speak"))
+            placeWhenSpoken = window->pos();
+    });
+    QObject::connect(character, &DesktopCharacter::lineSpoken, [&](const SpokenLine& line) { spoken.push_back(line); });
+
+    character->Show();
+    character->Speak("Ann -- hello");
+    const qint64 speakReturned = nowMs();
+    character->MoveTo(320, 96);
+    EXPECT_FALSE(window->isVisible());  // nothing happens inside the calls themselves
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->balloonText() == "Ann -- hello"; }, 5000));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->talking());
+    EXPECT_EQ(window->pos(), start);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.size() == 3; }, 20000)) << done.join(" | ").toStdString();
+    EXPECT_EQ(done, QStringList({"show", "speak: Ann -- hello", "move: 320,96"}));
+    ASSERT_EQ(spoken.size(), 1u);
+    EXPECT_GT(spoken.front().samples, 0);
+    EXPECT_LT(speakReturned, spoken.front().finishedAt);
+    EXPECT_EQ(placeWhenSpoken, start);
+    EXPECT_EQ(window->pos(), QPoint(320, 96));
+    EXPECT_FALSE(window->talking());
+    EXPECT_EQ(window->balloonText(), "Ann -- hello");  // left up a while to be read
+}
+
+TEST_F(DesktopAgentTest, TheWindowIsASmallFramelessCharacterOnTopNamedAfterItsFile)
+{
+    const QStringList names = {"Pip.acs", "Grumpy old wizard.ACS", "two.dots.acs"};
+    const QStringList shown = {"Pip", "Grumpy old wizard", "two.dots"};
+    for (int i = 0; i < names.size(); ++i) {
+        QString error;
+        const QString path = write(names[i], i == 0 ? "[Parlo Character]\nName=Pip the parrot\n" : "\xC3\xAB\xCD\xAB binary");
+        ASSERT_TRUE(agent.Load("Merlin", path, &error)) << error.toStdString();
+        const agent::CharacterWindow* window = agent.character("Merlin")->window();
+        EXPECT_EQ(window->name(), shown[i]);
+        EXPECT_EQ(window->accessibleName(), shown[i]);
+        EXPECT_TRUE(window->windowFlags().testFlag(Qt::FramelessWindowHint));
+        EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        EXPECT_LE(window->width(), 400);
+    }
+}
+
+TEST_F(DesktopAgentTest, LoadingAgainOrUnloadingTakesTheOldCharacterAwaySafely)
+{
+    QString error;
+    ASSERT_TRUE(agent.Load("Merlin", pip(), &error));
+    agent::Character* first = agent.Characters("Merlin");
+    QPointer<agent::CharacterWindow> firstWindow = agent.character("Merlin")->window();
+    first->Show();
+    first->Speak("a line the first one never finishes saying");
+
+    ASSERT_TRUE(agent.Load("Merlin", pip(), &error));
+    agent::Character* second = agent.Characters("Merlin");
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(firstWindow.isNull());
+
+    agent.Unload("Merlin");
+    agent.Unload("Merlin");  // twice is harmless
+    EXPECT_EQ(agent.Characters("Merlin"), nullptr);
+    // A reference kept from before the unload does nothing, and does not crash.
+    first->Speak("hello?");
+    second->Show();
+    second->MoveTo(1, 2);
+    QTest::qWait(50);
+}
+
+TEST_F(DesktopAgentTest, FilesThatCannotBeReadAreReportedAndLeaveNoCharacter)
+{
+    QString error;
+    ASSERT_TRUE(agent.Load("Merlin", pip(), &error));
+    QDir(folder.path()).mkdir("Folder.acs");
+    for (const QString& path : {folder.filePath("Missing.acs"), folder.filePath("Folder.acs"), QString()}) {
+        SCOPED_TRACE(path.toStdString());
+        error.clear();
+        EXPECT_FALSE(agent.Load("Merlin", path, &error));
+        EXPECT_TRUE(error.contains(path.isEmpty() ? "No character file was chosen." : "could not be read")) << error.toStdString();
+        EXPECT_EQ(agent.Characters("Merlin"), nullptr);
+    }
+    // The chat goes on: a good file loads again afterwards.
+    EXPECT_TRUE(agent.Load("Merlin", pip(), &error));
+}
+
+TEST_F(DesktopAgentTest, AVoiceThatIsNotInstalledGivesTheDefaultVoice)
+{
+    QString error;
+    const QString path = write("Odd.acs", "[Parlo Character]\nVoice=no-such-voice\n");
+    ASSERT_TRUE(agent.Load("Merlin", path, &error)) << error.toStdString();
+    EXPECT_TRUE(agent.character("Merlin")->voiceName().isEmpty());
+    ASSERT_TRUE(agent.Load("Merlin", pip(), &error));
+    EXPECT_EQ(agent.character("Merlin")->voiceName(), "en-us");
+}
+
+TEST_F(DesktopAgentTest, DisconnectingUnloadsEveryCharacter)
+{
+    QString error;
+    agent.setConnected(true);
+    ASSERT_TRUE(agent.Load("Merlin", pip(), &error));
+    ASSERT_TRUE(agent.Load("Second", pip(), &error));
+    agent.setConnected(false);
+    EXPECT_FALSE(agent.connected());
+    EXPECT_EQ(agent.Characters("Merlin"), nullptr);
+    EXPECT_EQ(agent.Characters("Second"), nullptr);
+}
+
+// The fake for the screens' tests keeps the promises the real character facility keeps.
+TEST(RecordingAgent, BehavesLikeTheRealOneAndWritesEveryCall)
+{
+    agent::RecordingAgent recording;
+    QString error;
+    EXPECT_EQ(recording.Characters("Merlin"), nullptr);
+    ASSERT_TRUE(recording.Load("Merlin", "/c/Pip.acs", &error));
+    agent::Character* first = recording.Characters("Merlin");
+    first->Show();
+    first->Speak("Welcome to Parlo");
+    first->MoveTo(320, 96);
+    ASSERT_TRUE(recording.Load("Merlin", "/c/Pip.acs", &error));
+    EXPECT_NE(recording.Characters("Merlin"), first);
+    recording.Unload("Merlin");
+    first->Speak("late");
+    recording.loadError = "The character file \"/c/x.acs\" could not be read: No such file.";
+    EXPECT_FALSE(recording.Load("Merlin", "/c/x.acs", &error));
+    EXPECT_EQ(error, recording.loadError);
+    EXPECT_EQ(recording.log, QStringList({"Characters Merlin", "Load Merlin /c/Pip.acs", "Characters Merlin", "Show",
+                                          "Speak Welcome to Parlo", "MoveTo 320,96", "Load Merlin /c/Pip.acs",
+                                          "Characters Merlin", "Unload Merlin", "Speak late (unloaded Merlin)",
+                                          "Load Merlin /c/x.acs"}));
+}
+
+} // namespace
