@@ -4,6 +4,8 @@
 #                                     and waits until it answers; a second start in the same folder
 #                                     (after a stop) serves the same shares on the same port again
 #   samba-fixture.sh stop <folder>    stops that smbd by its process id
+#   samba-fixture.sh fresh <folder>   stops a server left in <folder> by an earlier run, empties the
+#                                     folder and starts anew
 # Shares, all below <folder>/shares:
 #   parlo       guests may read and write
 #   parlo-user  only the user named in <folder>/user (first line: name, second line: password)
@@ -12,7 +14,7 @@
 # for the smbclient command-line client.
 set -euo pipefail
 
-usage() { echo "usage: $0 start|stop <folder>" >&2; exit 2; }
+usage() { echo "usage: $0 start|stop|fresh <folder>" >&2; exit 2; }
 (($# == 2)) || usage
 action=$1
 mkdir -p "$2"
@@ -157,8 +159,21 @@ stop() {
   rm -f "$dir/smbd.pid"
 }
 
+fresh() {
+  stop
+  # Only a folder this script made (or an empty one) is emptied.
+  if [[ -f $dir/smb.conf || -z $(ls -A "$dir") ]]; then
+    find "$dir" -mindepth 1 -delete
+  else
+    echo "$dir holds other files; not emptying it" >&2
+    exit 1
+  fi
+  start
+}
+
 case $action in
   start) start ;;
   stop) stop ;;
+  fresh) fresh ;;
   *) usage ;;
 esac

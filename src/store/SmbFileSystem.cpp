@@ -269,7 +269,9 @@ std::optional<QStringList> SmbFileSystem::entriesOf(const char* folderUrl, bool 
         return std::nullopt;
     QStringList names;
     while (const smbc_dirent* entry = smbc_getFunctionReaddir(context_)(context_, dir)) {
-        const QString name = QString::fromUtf8(entry->name);
+        // Through a pointer: the array overload would take the declared length of one.
+        const char* raw = entry->name;
+        const QString name = QString::fromUtf8(raw);
         if (name == "." || name == "..")
             continue;
         if (!filesOnly || entry->smbc_type == SMBC_FILE)
