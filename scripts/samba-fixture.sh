@@ -22,16 +22,25 @@ dir=$(cd "$2" && pwd)
 
 answers() { timeout 1 bash -c "exec 3<>/dev/tcp/127.0.0.1/$1" 2>/dev/null; }
 
+# A process that ended but was not yet collected by its parent counts as ended.
+alive() {
+  local state
+  state=$(ps -o stat= -p "$1" 2>/dev/null) || return 1
+  [[ -n $state && $state != Z* ]]
+}
+
 running_pid() {
   local pid
   pid=$(cat "$dir/smbd.pid" 2>/dev/null) || return 1
-  kill -0 "$pid" 2>/dev/null && echo "$pid"
+  alive "$pid" && echo "$pid"
 }
 
 write_config() {
   local port=$1 user=$2
   mkdir -p "$dir"/{run,lock,state,cache,private,ncalrpc,log} "$dir"/shares/{parlo,parlo-user,parlo-case}
-  # Guests write as the guest account, so the guest shares are open to everybody.
+  # Guests write as the guest account, so the guest shares are open to everybody, and the folders
+  # above them (a private temporary folder, say) let everybody through.
+  chmod a+x "$dir" "$dir/shares"
   chmod 0777 "$dir/shares/parlo" "$dir/shares/parlo-case"
   chown "$user" "$dir/shares/parlo-user"
   cat >"$dir/smb.conf" <<EOF
@@ -127,7 +136,7 @@ start() {
     echo "$pid" >"$dir/smbd.pid"
     local waited
     for waited in $(seq 100); do
-      kill -0 "$pid" 2>/dev/null || break
+      alive "$pid" || break
       if answers "$port"; then
         echo "$port"
         return 0
@@ -148,10 +157,10 @@ stop() {
   local pid
   pid=$(running_pid) || { rm -f "$dir/smbd.pid"; return 0; }
   # smbd leads its own process group; its children serve the connections and end with it.
-  kill -TERM "$pid" 2>/dev/null || true
+  kill -TERM -- "-$pid" 2>/dev/null || kill -TERM "$pid" 2>/dev/null || true
   local waited
   for waited in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
+    alive "$pid" || break
     sleep 0.05
   done
   # Children that outlived it still belong to its process group.

@@ -68,6 +68,16 @@ bool SambaServer::running() const
     return pid > 0 && kill(pid, 0) == 0;
 }
 
+void SambaServer::signalAll(int signal) const
+{
+    QFile pidFile(folder_ + "/smbd.pid");
+    ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
+    const pid_t pid = pid_t(pidFile.readAll().trimmed().toLongLong());
+    ASSERT_GT(pid, 0);
+    // smbd leads its own process group.
+    ASSERT_EQ(kill(-pid, signal), 0);
+}
+
 bool SambaServer::readState()
 {
     QFile portFile(folder_ + "/port");
@@ -160,13 +170,13 @@ bool SambaServer::put(const QString& share, const QString& path, const QByteArra
     return !output.contains("NT_STATUS_");
 }
 
-QStringList SambaServer::list(const QString& share, const QString& folder, bool filesOnly) const
+QStringList SambaServer::list(const QString& share, const QString& folder, bool filesOnly, bool asUser) const
 {
     // "  Lobby.txt                           A        4  Sat Dec 12 04:44:35 2026"
     static const QRegularExpression entry(
         R"(^  (.+?)\s+([DAHSRN]*)\s+\d+\s+\w{3} \w{3}\s+\d+ \d\d:\d\d:\d\d \d{4}$)");
     const QString pattern = folder.isEmpty() ? QStringLiteral("*") : folder + "\\*";
-    const QByteArray output = smbclient(share, {"ls " + quoted(pattern)});
+    const QByteArray output = smbclient(share, {"ls " + quoted(pattern)}, asUser);
     QStringList names;
     for (const QString& line : QString::fromUtf8(output).split('\n')) {
         const QRegularExpressionMatch match = entry.match(line);

@@ -63,11 +63,14 @@ public:
     // Puts `bytes` there with smbclient, replacing a file of that name.
     bool put(const QString& share, const QString& path, const QByteArray& bytes) const;
     // Names in a folder, with their letter case as stored, as smbclient lists them.
-    QStringList list(const QString& share, const QString& folder, bool filesOnly) const;
+    QStringList list(const QString& share, const QString& folder, bool filesOnly, bool asUser = false) const;
 
     // Stops and starts the server again on the same port with the same shares.
     void stop();
     bool start();
+    // Sends `signal` to the server and the processes that serve its connections (SIGSTOP: a
+    // server that no longer answers; SIGKILL: one that is gone at once).
+    void signalAll(int signal) const;
 
 private:
     SambaServer(const QString& folder, bool own);

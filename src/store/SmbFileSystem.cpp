@@ -42,6 +42,7 @@ bool isConnectionError(int error)
     case EHOSTDOWN:
     case ENETUNREACH:
     case ENETDOWN:
+    case ENETRESET:
     case EIO:
         return true;
     default:
@@ -195,17 +196,22 @@ void SmbFileSystem::disconnect()
         smbc_free_context(context_, 1);
     context_ = nullptr;
     connected_ = false;
+    broken_ = false;
 }
 
 void SmbFileSystem::fail(const QString& action, const QString& path, int error)
 {
+    // Let go of the connection at the next operation, not now: saying goodbye to a server that
+    // does not answer takes another timeout, and the user should hear of the failure first.
     if (isConnectionError(error))
-        disconnect();
+        broken_ = true;
     throw StoreError::failed(action, displayPath(path), reasonOf(error, options_.timeoutMs));
 }
 
 void SmbFileSystem::connect(const QString& action, const QString& path)
 {
+    if (broken_)
+        disconnect();
     if (!context_) {
         SMBCCTX* context = smbc_new_context();
         if (!context)

@@ -102,6 +102,7 @@ private:
     Options options_;
     _SMBCCTX* context_ = nullptr;
     bool connected_ = false;
+    bool broken_ = false;   // the connection failed; it is dropped at the next operation
     std::optional<SmbCredentials> credentials_;
 };
 
