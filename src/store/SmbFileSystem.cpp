@@ -289,6 +289,14 @@ std::optional<QStringList> SmbFileSystem::entriesOf(const char* folderUrl, bool 
     return names;
 }
 
+bool SmbFileSystem::isListed(const QStringList& pieces)
+{
+    if (pieces.isEmpty())
+        return false;
+    const std::optional<QStringList> entries = entriesOf(url(pieces.mid(0, pieces.size() - 1)).toUtf8().constData(), false);
+    return entries && entries->contains(pieces.last(), Qt::CaseInsensitive);
+}
+
 QStringList SmbFileSystem::spelledOnShare(const QStringList& pieces)
 {
     QStringList spelled;
@@ -378,7 +386,8 @@ FileStamp SmbFileSystem::stamp(const QString& path)
     const int error = call.attempt([&](const char* url) {
         return smbc_getFunctionStat(call.context())(call.context(), url, &info) == 0;
     });
-    if (error == ENOENT || error == ENOTDIR)
+    // EINVAL: a name the share refuses, or a file another client is deleting right now.
+    if (error == ENOENT || error == ENOTDIR || error == EINVAL)
         return {};
     if (error)
         call.fail(error);
@@ -405,7 +414,7 @@ bool SmbFileSystem::folderExists(const QString& path)
     const int error = call.attempt([&](const char* url) {
         return smbc_getFunctionStat(call.context())(call.context(), url, &info) == 0;
     });
-    if (error == ENOENT || error == ENOTDIR)
+    if (error == ENOENT || error == ENOTDIR || error == EINVAL)
         return false;
     if (error)
         call.fail(error);
@@ -515,7 +524,9 @@ bool SmbFileSystem::createExclusive(const QString& path, const QByteArray& bytes
             return file != nullptr;
         },
         &used);
-    if (error == EEXIST)
+    // A file that another client is deleting right now still exists; the share says EINVAL for it,
+    // as for a name it refuses, and only the folder's list tells the two apart.
+    if (error == EEXIST || (error == EINVAL && isListed(used)))
         return false;
     if (error == ENOENT || error == ENOTDIR)
         call.fail(QStringLiteral("its folder does not exist"));

@@ -87,6 +87,8 @@ private:
     // The pieces as the share spells them: each found exactly, else ignoring case; pieces not
     // found are kept as given.
     QStringList spelledOnShare(const QStringList& pieces);
+    // Whether the folder's list names the last piece (ignoring case).
+    bool isListed(const QStringList& pieces);
     // The names in a folder; nothing (and errno set) when it cannot be listed.
     std::optional<QStringList> entriesOf(const char* folderUrl, bool filesOnly);
 
