@@ -1,10 +1,142 @@
 #include "app/Program.h"
 
+#include "agent/NoCharacterAgent.h"
+#include "platform/Locations.h"
+#include "platform/LoginName.h"
+#include "room/Chat.h"
+#include "startup/EnterPW.h"
+#include "startup/Login.h"
+#include "startup/NewRoom.h"
+#include "startup/Splash.h"
+#include "store/Backends.h"
+#include "store/Settings.h"
+#include "store/Store.h"
+#include "ui/QtDialogs.h"
+#include "ui/Timer.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+
 namespace app {
+
+Program::Program(Parts parts)
+    : backends_(parts.backends),
+      dialogs_(parts.dialogs),
+      agent_(parts.agent),
+      clockedTimers_(parts.clockedTimers)
+{
+    if (!backends_) {
+        ownBackends_ = std::make_unique<store::Backends>();
+        backends_ = ownBackends_.get();
+    }
+    if (!dialogs_) {
+        ownDialogs_ = std::make_unique<ui::QtDialogs>();
+        dialogs_ = ownDialogs_.get();
+    }
+    if (!agent_) {
+        ownAgent_ = std::make_unique<agent::NoCharacterAgent>();
+        agent_ = ownAgent_.get();
+    }
+    store_ = std::make_unique<store::Store>(*backends_);
+    localSettings_ = std::make_unique<store::LocalSettings>(
+        parts.settingsPath.value_or(platform::localSettingsPath()), store_->codePage());
+    loginName_ = parts.loginName.value_or(platform::loginName());
+    scratchFolder_ = parts.scratchFolder;
+}
+
+Program::~Program() = default;
+
+template <typename Screen> Screen& Program::screen(std::unique_ptr<Screen>& slot)
+{
+    if (!slot)
+        slot = std::make_unique<Screen>(*this);
+    return *slot;
+}
+
+startup::Splash& Program::splash() { return screen(splash_); }
+startup::Login& Program::login() { return screen(login_); }
+room::Chat& Program::chat() { return screen(chat_); }
+startup::NewRoom& Program::newRoom() { return screen(newRoom_); }
+startup::EnterPW& Program::enterPW() { return screen(enterPW_); }
+
+QWidget* Program::userAdmin()
+{
+    if (!userAdmin_ && userAdminFactory_)
+        userAdmin_ = userAdminFactory_(*this);
+    return userAdmin_.get();
+}
+
+QWidget* Program::roomAdmin()
+{
+    if (!roomAdmin_ && roomAdminFactory_)
+        roomAdmin_ = roomAdminFactory_(*this);
+    return roomAdmin_.get();
+}
+
+void Program::setAdminFactories(ScreenFactory userAdmin, ScreenFactory roomAdmin)
+{
+    userAdminFactory_ = std::move(userAdmin);
+    roomAdminFactory_ = std::move(roomAdmin);
+}
+
+void Program::start()
+{
+    splash().show();
+}
 
 int Program::run()
 {
-    return 0;
+    start();
+    if (hasEnded())
+        return 0;
+    running_ = true;
+    const int code = QCoreApplication::exec();
+    running_ = false;
+    return code;
+}
+
+void Program::end()
+{
+    if (hasEnded())
+        return;
+    guard_.stop();
+    QWidget* screens[] = {splash_.get(), login_.get(), chat_.get(), newRoom_.get(), enterPW_.get(),
+                          userAdmin_.get(), roomAdmin_.get()};
+    for (QWidget* screen : screens) {
+        if (!screen)
+            continue;
+        for (ui::Timer* timer : screen->findChildren<ui::Timer*>())
+            timer->setEnabled(false);
+        screen->hide();
+    }
+    emit ended();
+    if (running_)
+        QCoreApplication::exit(0);
+}
+
+QString Program::scratchFolder(QString* error)
+{
+    if (scratchFolder_)
+        return *scratchFolder_;
+    const QString folder = platform::scratchFolder(error);
+    if (!folder.isEmpty())
+        scratchFolder_ = folder;
+    return folder;
+}
+
+ui::Timer* Program::makeTimer(QObject* screen, const QString& name, int intervalMs, std::function<void()> handler)
+{
+    return new ui::Timer(screen, name, intervalMs, guard_, clockedTimers_, std::move(handler));
+}
+
+QString Program::server()
+{
+    return login().Server->text();
+}
+
+QString Program::nickname()
+{
+    return login().Nick->text();
 }
 
 } // namespace app

@@ -1,11 +1,111 @@
 #pragma once
 
+#include "ui/OneThread.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <memory>
+
+class QWidget;
+
+namespace agent { class Agent; }
+namespace store { class Backends; class LocalSettings; class Store; }
+namespace ui { class Dialogs; class Timer; }
+namespace room { class Chat; }
+namespace startup { class EnterPW; class Login; class NewRoom; class Splash; }
+
 namespace app {
 
-// Owns the services and the seven screens.
-class Program {
+// What a Program runs with. Anything left out is the real thing: the backends for every server
+// path, real dialogs, the desktop character, this machine's login name, settings file and private
+// scratch folder, and timers driven by the clock. Tests put their own in place.
+struct Parts {
+    store::Backends* backends = nullptr;
+    ui::Dialogs* dialogs = nullptr;
+    agent::Agent* agent = nullptr;
+    std::optional<QString> loginName;
+    std::optional<QString> settingsPath;
+    std::optional<QString> scratchFolder;
+    // Without the clock, timers tick only when a test calls ui::Timer::tick().
+    bool clockedTimers = true;
+};
+
+// Owns the services and the seven screens. Each screen is made at its first use and never
+// destroyed, only hidden and shown. Screens reach one another through here.
+class Program : public QObject {
+    Q_OBJECT
 public:
+    using ScreenFactory = std::function<std::unique_ptr<QWidget>(Program&)>;
+
+    explicit Program(Parts parts = {});
+    ~Program() override;
+
+    // Shows the start-up screen; its timer starts the sequence a second later.
+    void start();
+    // start(), then the event loop until the program ends.
     int run();
+    // Ends the program at once: every timer stops, every screen closes, nothing more is written.
+    void end();
+    bool hasEnded() const { return guard_.stopped(); }
+
+    startup::Splash& splash();
+    startup::Login& login();
+    room::Chat& chat();
+    startup::NewRoom& newRoom();
+    startup::EnterPW& enterPW();
+    // The administration screens, once they are built; nullptr until then.
+    QWidget* userAdmin();
+    QWidget* roomAdmin();
+    void setAdminFactories(ScreenFactory userAdmin, ScreenFactory roomAdmin);
+
+    store::Store& store() { return *store_; }
+    store::LocalSettings& localSettings() { return *localSettings_; }
+    ui::Dialogs& dialogs() { return *dialogs_; }
+    agent::Agent& agent() { return *agent_; }
+    ui::OneThread& oneThread() { return guard_; }
+    const QString& loginName() const { return loginName_; }
+    // This user's private scratch folder; empty, with `error` set, when there is none.
+    QString scratchFolder(QString* error);
+
+    // A timer of one of our screens, ticking through the one-thread guard.
+    ui::Timer* makeTimer(QObject* screen, const QString& name, int intervalMs, std::function<void()> handler);
+
+    // The server path in force and the nickname: the sign-in screen's boxes, read at each use.
+    QString server();
+    QString nickname();
+
+signals:
+    void ended();
+
+private:
+    template <typename Screen> Screen& screen(std::unique_ptr<Screen>& slot);
+
+    ui::OneThread guard_;
+    std::unique_ptr<store::Backends> ownBackends_;
+    std::unique_ptr<ui::Dialogs> ownDialogs_;
+    std::unique_ptr<agent::Agent> ownAgent_;
+    store::Backends* backends_;
+    ui::Dialogs* dialogs_;
+    agent::Agent* agent_;
+    std::unique_ptr<store::Store> store_;
+    std::unique_ptr<store::LocalSettings> localSettings_;
+    QString loginName_;
+    std::optional<QString> scratchFolder_;
+    bool clockedTimers_;
+    bool running_ = false;
+
+    std::unique_ptr<startup::Splash> splash_;
+    std::unique_ptr<startup::Login> login_;
+    std::unique_ptr<room::Chat> chat_;
+    std::unique_ptr<startup::NewRoom> newRoom_;
+    std::unique_ptr<startup::EnterPW> enterPW_;
+    ScreenFactory userAdminFactory_;
+    ScreenFactory roomAdminFactory_;
+    std::unique_ptr<QWidget> userAdmin_;
+    std::unique_ptr<QWidget> roomAdmin_;
 };
 
 } // namespace app

@@ -1,0 +1,385 @@
+#include "room/Chat.h"
+
+#include "agent/Agent.h"
+#include "app/Program.h"
+#include "startup/Login.h"
+#include "store/Paths.h"
+#include "store/RoomFiles.h"
+#include "store/Store.h"
+#include "store/StoreError.h"
+#include "store/Text.h"
+#include "ui/Controls.h"
+#include "ui/Dialogs.h"
+#include "ui/Pictures.h"
+#include "ui/Timer.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+
+namespace room {
+
+namespace {
+
+const QString characterId = QStringLiteral("Merlin");
+const QString loggedOut = QStringLiteral("LOGIN");
+const QString roomFileLost =
+    QStringLiteral("Parlo cannot load the chat room file.   You are now being returned to the login screen.");
+
+template <typename Control> Control* control(Control* made, const QString& name, const QRect& geometry)
+{
+    made->setObjectName(name);
+    made->setGeometry(geometry);
+    return made;
+}
+
+QFont makeFont(const QStringList& families, qreal points, bool bold)
+{
+    QFont f;
+    f.setFamilies(families);
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    return f;
+}
+
+} // namespace
+
+Chat::Chat(app::Program& program)
+    : program_(program), transcriptReport_(program.dialogs()), membersReport_(program.dialogs())
+{
+    setObjectName(QStringLiteral("Chat"));
+    setWindowTitle(QStringLiteral("Parlo - Please connect to a Room"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(610, 451);
+    // The layout is drawn to the pixel for this small dialog font.
+    setFont(makeFont({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans")}, 7.5, false));
+    setAutoFillBackground(true);
+    QPalette grey = palette();
+    grey.setColor(QPalette::Window, QColor(192, 192, 192));
+    setPalette(grey);
+
+    // Decoration, behind everything else.
+    ui::decoration(this, QStringLiteral("Image1"), ui::pictures::roomTop(610, 84), {0, 0, 610, 84});
+    ui::decoration(this, QStringLiteral("Image2"), ui::pictures::roomSide(24, 300), {0, 84, 24, 340});
+    ui::decoration(this, QStringLiteral("Image3"), ui::pictures::roomSide(24, 300), {594, 84, 16, 340});
+    ui::decoration(this, QStringLiteral("Image4"), ui::pictures::roomBottom(610, 10), {0, 444, 610, 7});
+    auto* Shape1 = control(new QFrame(this), QStringLiteral("Shape1"), {32, 82, 561, 286});
+    Shape1->setStyleSheet(QStringLiteral("background: rgb(0,0,192); border-radius: 4px;"));
+    Shape1->lower();
+
+    Label2 = control(new QLabel(QStringLiteral("Parlo"), this), QStringLiteral("Label2"), {8, 0, 209, 49});
+    Label2->setFont(makeFont({QStringLiteral("Trebuchet MS"), QStringLiteral("DejaVu Sans")}, 27.75, true));
+    Label2->setStyleSheet(QStringLiteral("color: rgb(255,128,0); background: transparent;"));
+    RoomName = control(new QLabel(QStringLiteral("Label1"), this), QStringLiteral("RoomName"), {444, 27, 85, 52});
+    RoomName->setFont(makeFont({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans")}, 8.25, true));
+    RoomName->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    RoomName->setWordWrap(true);
+    RoomName->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    Said = control(new QPlainTextEdit(QStringLiteral("Text1"), this), QStringLiteral("Said"), {40, 88, 417, 273});
+    Said->setReadOnly(true);
+    Said->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Said->setFont(makeFont({QStringLiteral("Comic Sans MS"), QStringLiteral("DejaVu Sans")}, 8.25, false));
+    Said->setStyleSheet(QStringLiteral("QPlainTextEdit { color: rgb(128,128,255); background: rgb(255,255,192); }"));
+    Said->setAccessibleName(QStringLiteral("Room transcript"));
+    said_ = QStringLiteral("Text1");
+
+    UsrList = control(new QListWidget(this), QStringLiteral("UsrList"), {464, 92, 121, 264});
+    UsrList->setSortingEnabled(true);
+    UsrList->setStyleSheet(QStringLiteral("QListWidget { color: rgb(255,255,192); background: rgb(0,0,192); }"));
+    UsrList->setAccessibleName(QStringLiteral("Members"));
+
+    users = new QPlainTextEdit(this);
+    users->setObjectName(QStringLiteral("users"));
+    users->hide();
+    setUsers(QStringLiteral("LOGIN\r\n"));
+
+    Label1 = control(new QLabel(QStringLiteral("What do you want to say?"), this), QStringLiteral("Label1"),
+                     {40, 368, 153, 17});
+    Label1->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    Say = control(new QLineEdit(this), QStringLiteral("Say"), {40, 384, 353, 21});
+    Say->setStyleSheet(QStringLiteral("QLineEdit { color: rgb(255,128,0); background: rgb(0,0,128); }"));
+    Label1->setBuddy(Say);
+
+    CommandButton1 = control(new QPushButton(QStringLiteral("&Say It"), this), QStringLiteral("CommandButton1"),
+                             {400, 376, 73, 40});
+    CommandButton1->setIcon(QIcon(ui::pictures::speechBalloon(32)));
+    Leave = control(new QPushButton(QStringLiteral("&Leave Room"), this), QStringLiteral("Leave"), {480, 376, 105, 41});
+    Leave->setIcon(QIcon(ui::pictures::door(32)));
+    CommandButton2 = control(new QPushButton(QStringLiteral("&Quit"), this), QStringLiteral("CommandButton2"),
+                             {304, 416, 89, 25});
+    AgentSelect = control(new QPushButton(QStringLiteral("Select another Agent &Character"), this),
+                          QStringLiteral("AgentSelect"), {88, 416, 209, 25});
+    EVoice = control(new QCheckBox(QStringLiteral("Enable &Voice"), this), QStringLiteral("EVoice"), {400, 420, 120, 22});
+    EVoice->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
+    Clear = control(new QPushButton(QStringLiteral("&Clear Room"), this), QStringLiteral("Clear"), {472, 296, 108, 58});
+    Clear->setIcon(QIcon(ui::pictures::broom(32)));
+    Clear->setIconSize({24, 24});
+    Clear->hide();
+    for (QPushButton* b : {CommandButton1, Leave})
+        b->setIconSize({20, 20});
+
+    QWidget* order[] = {Say, CommandButton1, Leave, CommandButton2, AgentSelect, EVoice, UsrList, Said, Clear};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    auto connectAction = [this](QPushButton* button, void (Chat::*procedure)()) {
+        connect(button, &QPushButton::clicked, this, [this, procedure] {
+            if (program_.hasEnded())
+                return;
+            ui::OneThread::Scope scope(program_.oneThread());
+            (this->*procedure)();
+        });
+    };
+    connectAction(CommandButton1, &Chat::CommandButton1_Click);
+    connectAction(Leave, &Chat::Leave_Click);
+    connectAction(CommandButton2, &Chat::CommandButton2_Click);
+    connectAction(AgentSelect, &Chat::AgentSelect_Click);
+    connectAction(Clear, &Chat::Clear_Click);
+    connect(Say, &QLineEdit::returnPressed, CommandButton1, &QPushButton::click);
+
+    Timer1 = program_.makeTimer(this, QStringLiteral("Timer1"), 1000, [this] { Timer1_Timer(); });
+    Timer2 = program_.makeTimer(this, QStringLiteral("Timer2"), 5000, [this] { Timer2_Timer(); });
+}
+
+void Chat::setSaid(const QString& text)
+{
+    said_ = text;
+    Said->setPlainText(text);
+    Said->moveCursor(QTextCursor::Start);
+}
+
+void Chat::setUsers(const QString& text)
+{
+    users_ = text;
+    users->setPlainText(text);
+}
+
+void Chat::showAdministratorControls()
+{
+    UsrList->resize(UsrList->width(), 199);
+    Clear->show();
+}
+
+void Chat::showScreen()
+{
+    ui::present(this);
+}
+
+QString Chat::room() const
+{
+    return RoomName->text();
+}
+
+void Chat::report(const QString& message)
+{
+    program_.dialogs().message(message, ui::Buttons::Ok, ui::Icon::Critical);
+}
+
+void Chat::closeEvent(QCloseEvent* event)
+{
+    // Closing the window leaves the room, as Leave does; nothing is lost.
+    event->ignore();
+    if (program_.oneThread().busy())
+        return;
+    ui::OneThread::Scope scope(program_.oneThread());
+    if (users_ != loggedOut)
+        Leave_Click();
+    else
+        hide();
+}
+
+void Chat::Timer1_Timer()
+{
+    store::Poll poll;
+    try {
+        poll = program_.store().poll(store::paths::roomTranscript(program_.server(), room()));
+    } catch (const store::StoreError& error) {
+        transcriptReport_.failed(error.message());
+        return;
+    }
+    transcriptReport_.succeeded();
+    switch (poll.state) {
+    case store::PollState::Missing:
+        transcriptMissing();
+        break;
+    case store::PollState::Unsettled:
+        break;  // another client is writing: the next tick sees the whole file
+    case store::PollState::Read:
+        readchat(poll.bytes);
+        break;
+    }
+}
+
+void Chat::readchat(const QByteArray& transcript)
+{
+    const QString text = program_.store().codePage().decode(transcript);
+    if (text == said_)
+        return;
+    setSaid(text);
+    checkagent(transcript);
+}
+
+void Chat::transcriptMissing()
+{
+    program_.dialogs().message(roomFileLost, ui::Buttons::Ok, ui::Icon::None);
+    Timer1->setEnabled(false);
+    Timer2->setEnabled(false);
+    hide();
+    program_.login().showScreen();
+}
+
+void Chat::Timer2_Timer()
+{
+    store::Store& store = program_.store();
+    try {
+        const QString server = program_.server();
+        if (store::rooms::ensureMemberList(store, server, room())) {
+            membersReport_.succeeded();
+            return;
+        }
+        const store::Poll poll = store.poll(store::paths::memberList(server, room()));
+        membersReport_.succeeded();
+        if (poll.state == store::PollState::Read)
+            checkifsame(poll.bytes);
+    } catch (const store::StoreError& error) {
+        membersReport_.failed(error.message());
+    }
+}
+
+void Chat::checkifsame(const QByteArray& memberList)
+{
+    const QString text = program_.store().codePage().decode(memberList);
+    if (text == users_)
+        return;
+    UsrList->clear();
+    setUsers(text);
+    readusrs(memberList);
+}
+
+void Chat::readusrs(const QByteArray& memberList)
+{
+    // Both the comparison and the list come from one read, so they always agree.
+    for (const QString& entry : store::rooms::parseList(memberList, program_.store().codePage()).items)
+        UsrList->addItem(new ui::CaselessItem(entry));
+}
+
+void Chat::CommandButton1_Click()
+{
+    try {
+        store::rooms::addTranscriptLine(program_.store(), program_.server(), room(),
+                                        store::rooms::messageLine(program_.nickname(), Say->text()));
+    } catch (const store::StoreError& error) {
+        // The typed text stays in the box, so nothing the user wrote is lost.
+        report(error.message());
+        Say->setFocus();
+        return;
+    }
+    Say->clear();
+    Say->setFocus();
+}
+
+void Chat::Clear_Click()
+{
+    try {
+        store::rooms::clearTranscript(program_.store(), program_.server(), room());
+    } catch (const store::StoreError& error) {
+        report(error.message());
+    }
+}
+
+void Chat::CommandButton2_Click()
+{
+    Leave_Click();
+    program_.end();
+}
+
+void Chat::Leave_Click()
+{
+    setUsers(loggedOut);
+    if (EVoice->isEnabled())
+        program_.agent().Unload(characterId);
+    Timer1->setEnabled(false);
+    Timer2->setEnabled(false);
+    setSaid(QStringLiteral("Please wait while you are logged out..."));
+    try {
+        store::rooms::addTranscriptLine(program_.store(), program_.server(), room(),
+                                        store::rooms::leftLine(program_.nickname()));
+    } catch (const store::StoreError& error) {
+        report(error.message());
+    }
+    remfromList();
+    hide();
+    program_.login().showScreen();
+    EVoice->setEnabled(true);
+}
+
+void Chat::remfromList()
+{
+    QString problem;
+    const QString scratch = program_.scratchFolder(&problem);
+    if (scratch.isEmpty()) {
+        report(QStringLiteral("Your entry stays in the member list of \"%1\": %2").arg(room(), problem));
+        return;
+    }
+    try {
+        store::rooms::removeMember(program_.store(), program_.server(), room(),
+                                   store::rooms::memberEntry(program_.nickname(), program_.loginName()), scratch);
+    } catch (const store::StoreError& error) {
+        report(error.message());
+    }
+}
+
+void Chat::loadagent()
+{
+    agent::Agent& agent = program_.agent();
+    agent.setConnected(true);
+    QString error;
+    if (!agent.Load(characterId, program_.login().dlgFileName, &error)) {
+        // Without a character there is nothing to speak through: voice goes off for this visit.
+        character_ = nullptr;
+        EVoice->setEnabled(false);
+        program_.dialogs().message(error, ui::Buttons::Ok, ui::Icon::Information);
+        return;
+    }
+    character_ = agent.Characters(characterId);
+    if (!character_) {
+        EVoice->setEnabled(false);
+        return;
+    }
+    character_->Show();
+    character_->Speak(QStringLiteral("Welcome to Parlo"));
+    character_->MoveTo(320, 96);
+}
+
+void Chat::AgentSelect_Click()
+{
+    startup::Login& login = program_.login();
+    if (!login.dlgFileName.isEmpty()) {
+        program_.agent().Unload(characterId);
+        character_ = nullptr;
+    }
+    login.Command3_Click();
+    if (login.dlgFileName.isEmpty()) {
+        EVoice->setEnabled(false);
+        EVoice->setChecked(false);
+        return;
+    }
+    EVoice->setEnabled(true);
+    loadagent();
+}
+
+void Chat::checkagent(const QByteArray& transcript)
+{
+    if (!EVoice->isChecked() || !EVoice->isEnabled() || !character_)
+        return;
+    character_->Speak(program_.store().codePage().decode(store::text::firstLine(transcript)));
+}
+
+} // namespace room

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "ui/FailureReport.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace agent { class Character; }
+namespace app { class Program; }
+namespace ui { class Timer; }
+
+namespace room {
+
+// The room screen: the transcript (newest line first) and the members, each re-read on its own
+// timer, the input line, and leaving, quitting, clearing and the speaking character.
+class Chat : public QWidget {
+    Q_OBJECT
+public:
+    explicit Chat(app::Program& program);
+
+    QLabel* Label2;
+    QLabel* RoomName;
+    QPlainTextEdit* Said;
+    QListWidget* UsrList;
+    QPlainTextEdit* users;
+    QLabel* Label1;
+    QLineEdit* Say;
+    QPushButton* CommandButton1;
+    QPushButton* Leave;
+    QPushButton* CommandButton2;
+    QPushButton* AgentSelect;
+    QCheckBox* EVoice;
+    QPushButton* Clear;
+    ui::Timer* Timer1;
+    ui::Timer* Timer2;
+
+    // The transcript as last read, exactly: what the next transcript poll compares with.
+    const QString& said() const { return said_; }
+    void setSaid(const QString& text);
+    // The member list as last read, or "LOGIN" while the user is in no room.
+    const QString& usersText() const { return users_; }
+    void setUsers(const QString& text);
+
+    // Administrators get the Clear button, shown below a shorter member list.
+    void showAdministratorControls();
+    void showScreen();
+
+    void Timer1_Timer();
+    void Timer2_Timer();
+    void CommandButton1_Click();
+    void Clear_Click();
+    void CommandButton2_Click();
+    void Leave_Click();
+    void AgentSelect_Click();
+    void loadagent();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void readchat(const QByteArray& transcript);
+    void checkagent(const QByteArray& transcript);
+    void checkifsame(const QByteArray& memberList);
+    void readusrs(const QByteArray& memberList);
+    void transcriptMissing();
+    void remfromList();
+    void report(const QString& message);
+    QString room() const;
+
+    app::Program& program_;
+    QString said_;
+    QString users_;
+    agent::Character* character_ = nullptr;
+    ui::FailureReport transcriptReport_;
+    ui::FailureReport membersReport_;
+};
+
+} // namespace room

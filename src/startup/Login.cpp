@@ -1,0 +1,333 @@
+#include "startup/Login.h"
+
+#include "app/Program.h"
+#include "platform/Locations.h"
+#include "room/Chat.h"
+#include "startup/EnterPW.h"
+#include "startup/NewRoom.h"
+#include "startup/Splash.h"
+#include "store/Paths.h"
+#include "store/RoomFiles.h"
+#include "store/Settings.h"
+#include "store/Store.h"
+#include "store/StoreError.h"
+#include "ui/Controls.h"
+#include "ui/Pictures.h"
+#include "ui/Timer.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCompleter>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace startup {
+
+namespace {
+
+const QString createQuestion =
+    QStringLiteral("Parlo cannot find the room specified.   Would you like to create it?");
+const QString createTitle = QStringLiteral("Create New Room");
+
+QPushButton* button(QWidget* parent, const QString& name, const QString& caption)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setMinimumHeight(30);
+    return b;
+}
+
+QLabel* label(QWidget* parent, const QString& name, const QString& caption)
+{
+    auto* l = new QLabel(caption, parent);
+    l->setObjectName(name);
+    return l;
+}
+
+// Runs a user's action as one piece of work; a failed file operation is shown, never thrown on.
+template <typename Action> void userAction(app::Program& program, Action action)
+{
+    if (program.hasEnded())
+        return;
+    ui::OneThread::Scope scope(program.oneThread());
+    action();
+}
+
+} // namespace
+
+Login::Login(app::Program& program) : program_(program), accessCheckReport_(program.dialogs())
+{
+    setObjectName(QStringLiteral("Login"));
+    setWindowTitle(QStringLiteral("Parlo Login"));
+    setStyleSheet(QStringLiteral("#Login { background: rgb(236,238,246); }"
+                                 "#Shape1 { background: white; border: 1px solid rgb(0,0,192); border-radius: 6px; }"));
+
+    auto* Image1 = ui::decoration(this, QStringLiteral("Image1"), ui::pictures::banner(380, 64, QStringLiteral("Parlo")),
+                                  {});
+    Image1->setFixedSize(380, 64);
+
+    Cap = label(this, QStringLiteral("Cap"), QStringLiteral("Login"));
+    QFont capFont = Cap->font();
+    capFont.setBold(true);
+    capFont.setPointSizeF(capFont.pointSizeF() * 1.6);
+    Cap->setFont(capFont);
+    Image5 = new ui::ClickablePicture(ui::pictures::users(40), QStringLiteral("User Administration"), this);
+    Image5->setObjectName(QStringLiteral("Image5"));
+    Image5->setFixedSize(44, 44);
+    Image5->setEnabled(false);
+    Label1 = new ui::ClickableLabel(QStringLiteral("Please login to a chatroom..."), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setEnabled(false);
+
+    Shape1 = new QFrame(this);
+    Shape1->setObjectName(QStringLiteral("Shape1"));
+    Label2 = label(Shape1, QStringLiteral("Label2"), QStringLiteral("Nickname:"));
+    Nick = new QLineEdit(Shape1);
+    Nick->setObjectName(QStringLiteral("Nick"));
+    Label3 = label(Shape1, QStringLiteral("Label3"), QStringLiteral("Chatroom:"));
+    Chatroom = new QComboBox(Shape1);
+    Chatroom->setObjectName(QStringLiteral("Chatroom"));
+    Chatroom->setEditable(true);
+    Chatroom->setInsertPolicy(QComboBox::NoInsert);
+    Chatroom->completer()->setCompletionMode(QCompleter::InlineCompletion);
+    Chatroom->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+    Label4 = label(Shape1, QStringLiteral("Label4"), QStringLiteral("Server:"));
+    Server = new QLineEdit(Shape1);
+    Server->setObjectName(QStringLiteral("Server"));
+    Label2->setBuddy(Nick);
+    Label3->setBuddy(Chatroom);
+    Label4->setBuddy(Server);
+
+    auto* Image2 = ui::decoration(this, QStringLiteral("Image2"), ui::pictures::speechBalloon(40), {});
+    Image2->setFixedSize(40, 40);
+    auto* Image3 = ui::decoration(this, QStringLiteral("Image3"), ui::pictures::roomSide(6, 120), {});
+    Image3->setFixedWidth(6);
+    auto* Image4 = ui::decoration(this, QStringLiteral("Image4"), ui::pictures::roomBottom(380, 6), {});
+    Image4->setFixedHeight(6);
+
+    Command3 = button(this, QStringLiteral("Command3"), QStringLiteral("&Select Agent"));
+    Command2 = button(this, QStringLiteral("Command2"), QStringLiteral("&Quit"));
+    Command1 = button(this, QStringLiteral("Command1"), QStringLiteral("&Login"));
+    Command1->setIcon(QIcon(ui::pictures::loginArrow(32)));
+    Command1->setIconSize({22, 22});
+    QFont bold = Command1->font();
+    bold.setBold(true);
+    Command1->setFont(bold);
+
+    dlg.title = QStringLiteral("Find Agent Character");
+    dlg.filter = QStringLiteral("Microsoft Agent Characters (*.acs)|*.acs");
+    dlg.defaultExtension = QStringLiteral(".acs");
+    dlg.initialFolder = platform::charactersFolder();
+
+    // Layout: banner, heading row, the three boxes in a frame, the buttons.
+    auto* heading = new QGridLayout;
+    heading->addWidget(Cap, 0, 0);
+    heading->addWidget(Label1, 1, 0);
+    heading->addWidget(Image5, 0, 1, 2, 1, Qt::AlignRight | Qt::AlignVCenter);
+    heading->setColumnStretch(0, 1);
+
+    auto* fields = new QGridLayout(Shape1);
+    fields->setContentsMargins(14, 12, 14, 12);
+    fields->setVerticalSpacing(8);
+    fields->addWidget(Label2, 0, 0);
+    fields->addWidget(Nick, 0, 1);
+    fields->addWidget(Label3, 1, 0);
+    fields->addWidget(Chatroom, 1, 1);
+    fields->addWidget(Label4, 2, 0);
+    fields->addWidget(Server, 2, 1);
+    fields->setColumnStretch(1, 1);
+
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(Image3);
+    middle->addWidget(Shape1, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(Image2);
+    buttons->addWidget(Command3);
+    buttons->addStretch(1);
+    buttons->addWidget(Command2);
+    buttons->addWidget(Command1);
+
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(16, 10, 16, 12);
+    body->setSpacing(10);
+    body->addLayout(heading);
+    body->addLayout(middle);
+    body->addLayout(buttons);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(Image1);
+    outer->addLayout(body);
+    outer->addStretch(1);
+    outer->addWidget(Image4);
+    setFixedSize(380, 330);
+
+    setTabOrder(Nick, Chatroom);
+    setTabOrder(Chatroom, Server);
+    setTabOrder(Server, Command3);
+    setTabOrder(Command3, Command1);
+    setTabOrder(Command1, Command2);
+
+    connect(Command1, &QPushButton::clicked, this, [this] { userAction(program_, [this] { Command1_Click(); }); });
+    connect(Command2, &QPushButton::clicked, this, [this] { userAction(program_, [this] { Command2_Click(); }); });
+    connect(Command3, &QPushButton::clicked, this, [this] { userAction(program_, [this] { Command3_Click(); }); });
+    connect(Label1, &ui::ClickableLabel::clicked, this, [this] { userAction(program_, [this] { Label1_Click(); }); });
+    connect(Image5, &ui::ClickablePicture::clicked, this, [this] { userAction(program_, [this] { Image5_Click(); }); });
+    // Return in a box logs in, as the bold button promises.
+    connect(Nick, &QLineEdit::returnPressed, Command1, &QPushButton::click);
+    connect(Server, &QLineEdit::returnPressed, Command1, &QPushButton::click);
+    connect(Chatroom->lineEdit(), &QLineEdit::returnPressed, Command1, &QPushButton::click);
+
+    Timer1 = program_.makeTimer(this, QStringLiteral("Timer1"), 5000, [this] { Timer1_Timer(); });
+}
+
+void Login::report(const QString& message)
+{
+    program_.dialogs().message(message, ui::Buttons::Ok, ui::Icon::Critical);
+}
+
+void Login::showScreen()
+{
+    ui::present(this);
+}
+
+void Login::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    if (program_.oneThread().busy())
+        return;
+    userAction(program_, [this] { Command2_Click(); });
+}
+
+void Login::Form()
+{
+    store::Store& store = program_.store();
+    try {
+        store::rooms::ensureRoomList(store, Server->text());
+        readrooms();
+    } catch (const store::StoreError& error) {
+        report(error.message());
+    }
+}
+
+void Login::readrooms()
+{
+    // A list that has lost its terminator gives the rooms read up to its end.
+    const store::rooms::ListContent list = store::rooms::readRoomList(program_.store(), Server->text());
+    Chatroom->addItems(list.items);
+    Chatroom->setCurrentIndex(-1);
+    Chatroom->setEditText(QString());
+}
+
+void Login::Command1_Click()
+{
+    star();
+}
+
+void Login::Command2_Click()
+{
+    program_.end();
+}
+
+void Login::Command3_Click()
+{
+    if (const std::optional<QString> file = program_.dialogs().openFile(dlg))
+        dlgFileName = *file;
+}
+
+void Login::Label1_Click()
+{
+    // Room administration opens here once that screen is built.
+    if (QWidget* roomAdmin = program_.roomAdmin()) {
+        roomAdmin->show();
+        hide();
+    }
+}
+
+void Login::Image5_Click()
+{
+    if (QWidget* userAdmin = program_.userAdmin())
+        userAdmin->show();
+}
+
+void Login::Timer1_Timer()
+{
+    try {
+        program_.splash().d();
+        accessCheckReport_.succeeded();
+    } catch (const store::StoreError& error) {
+        accessCheckReport_.failed(error.message());
+    }
+}
+
+void Login::star()
+{
+    store::Store& store = program_.store();
+    const QString server = Server->text();
+    const QString room = Chatroom->currentText();
+    try {
+        if (store::rooms::roomExists(store, server, room)) {
+            const QByteArray transcript = store.read(store::paths::roomTranscript(server, room));
+            program_.chat().setSaid(store.codePage().decode(transcript));
+            checkpw(room);
+        } else if (program_.dialogs().message(createQuestion, ui::Buttons::YesNo, ui::Icon::Question, createTitle) ==
+                   ui::Answer::Yes) {
+            program_.newRoom().offer(room);
+        }
+    } catch (const store::StoreError& error) {
+        report(error.message());
+    }
+}
+
+void Login::checkpw(const QString& room)
+{
+    if (store::rooms::hasPassword(program_.store(), Server->text(), room))
+        program_.enterPW().ask(room);
+    else
+        showRoom(room);
+}
+
+void Login::showRoom(const QString& room)
+{
+    room::Chat& chat = program_.chat();
+    chat.setWindowTitle(room);
+    chat.RoomName->setText(room);
+    chat.showScreen();
+    chat.Timer1->setEnabled(true);
+    chat.Timer2->setEnabled(true);
+    chat.Timer2_Timer();
+    try {
+        if (program_.store().fileExists(store::paths::memberList(Server->text(), room)))
+            addusr2lst(room);
+    } catch (const store::StoreError& error) {
+        report(error.message());
+    }
+    if (!Command3->isEnabled())
+        chat.EVoice->setEnabled(false);
+    if (dlgFileName.isEmpty())
+        chat.EVoice->setEnabled(false);
+    if (chat.EVoice->isEnabled())
+        chat.loadagent();
+    hide();
+    chat.Say->setFocus();
+}
+
+void Login::addusr2lst(const QString& room)
+{
+    store::Store& store = program_.store();
+    const QString server = Server->text();
+    const QString nickname = Nick->text();
+    store::rooms::addMember(store, server, room, store::rooms::memberEntry(nickname, program_.loginName()));
+    store::rooms::addTranscriptLine(store, server, room, store::rooms::joinedLine(nickname));
+}
+
+} // namespace startup

@@ -1,0 +1,124 @@
+#include "ui/Controls.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace ui {
+
+namespace {
+
+class AtSignStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return '@';
+        if (hint == SH_LineEdit_PasswordMaskDelay)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+bool isLeftClickInside(const QWidget* widget, const QMouseEvent* event)
+{
+    return event->button() == Qt::LeftButton && widget->rect().contains(event->position().toPoint());
+}
+
+} // namespace
+
+ClickableLabel::ClickableLabel(const QString& text, QWidget* parent) : QLabel(text, parent)
+{
+    setCursor(Qt::PointingHandCursor);
+}
+
+void ClickableLabel::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (isEnabled() && isLeftClickInside(this, event))
+        emit clicked();
+    QLabel::mouseReleaseEvent(event);
+}
+
+ClickablePicture::ClickablePicture(const QPixmap& picture, const QString& accessibleName, QWidget* parent)
+    : QLabel(parent), picture_(picture)
+{
+    setPixmap(picture_);
+    setAccessibleName(accessibleName);
+    setToolTip(accessibleName);
+    setCursor(Qt::PointingHandCursor);
+    setAlignment(Qt::AlignCenter);
+}
+
+void ClickablePicture::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (isEnabled() && isLeftClickInside(this, event))
+        emit clicked();
+    QLabel::mouseReleaseEvent(event);
+}
+
+void ClickablePicture::changeEvent(QEvent* event)
+{
+    // A disabled picture is drawn faded, as a disabled button would be.
+    if (event->type() == QEvent::EnabledChange) {
+        QPixmap shown = picture_;
+        if (!isEnabled()) {
+            shown.fill(Qt::transparent);
+            QPainter painter(&shown);
+            painter.setOpacity(0.35);
+            painter.drawPixmap(0, 0, picture_);
+        }
+        setPixmap(shown);
+        setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    }
+    QLabel::changeEvent(event);
+}
+
+MaskedLineEdit::MaskedLineEdit(QWidget* parent) : QLineEdit(parent)
+{
+    auto* style = new AtSignStyle;
+    style->setParent(this);
+    setStyle(style);
+    setEchoMode(QLineEdit::Password);
+}
+
+bool CaselessItem::operator<(const QListWidgetItem& other) const
+{
+    return text().compare(other.text(), Qt::CaseInsensitive) < 0;
+}
+
+QLabel* decoration(QWidget* parent, const QString& name, const QPixmap& picture, const QRect& geometry)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setPixmap(picture);
+    label->setScaledContents(true);
+    label->setGeometry(geometry);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->setFocusPolicy(Qt::NoFocus);
+    label->setAccessibleName(QString());
+    label->lower();
+    return label;
+}
+
+} // namespace ui
+
+namespace ui {
+
+void present(QWidget* screen)
+{
+    const bool first = !screen->testAttribute(Qt::WA_WState_ExplicitShowHide);
+    screen->show();
+    if (first && screen->screen())
+        screen->move(screen->screen()->availableGeometry().center() - screen->rect().center());
+    // Platforms without window stacking (the offscreen one of the tests) only complain about it.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        screen->raise();
+        screen->activateWindow();
+    }
+}
+
+} // namespace ui

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidgetItem>
+
+namespace ui {
+
+// A label that reacts to a click (when enabled), as a caption that opens another screen does.
+class ClickableLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit ClickableLabel(const QString& text, QWidget* parent = nullptr);
+
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// A picture that reacts to a click. It has no caption, so it gets an accessible name.
+class ClickablePicture : public QLabel {
+    Q_OBJECT
+public:
+    ClickablePicture(const QPixmap& picture, const QString& accessibleName, QWidget* parent = nullptr);
+
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    QPixmap picture_;
+};
+
+// A password box that shows an at sign for every character typed.
+class MaskedLineEdit : public QLineEdit {
+public:
+    explicit MaskedLineEdit(QWidget* parent = nullptr);
+};
+
+// An item of a sorted list that orders by its text ignoring letter case (QListWidget alone sorts
+// case-sensitively).
+class CaselessItem : public QListWidgetItem {
+public:
+    using QListWidgetItem::QListWidgetItem;
+    bool operator<(const QListWidgetItem& other) const override;
+};
+
+// A decoration picture: no behaviour, hidden from keyboard and accessibility tools.
+QLabel* decoration(QWidget* parent, const QString& name, const QPixmap& picture, const QRect& geometry);
+
+} // namespace ui
+
+namespace ui {
+
+// Shows a screen: centred on its first showing, then where the user left it, and brought to the front.
+void present(QWidget* screen);
+
+} // namespace ui

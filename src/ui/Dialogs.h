@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace ui {
+
+enum class Buttons { Ok, YesNo };
+enum class Icon { None, Information, Question, Critical };
+enum class Answer { Ok, Yes, No };
+
+// The program's name: the title of every message that names no other.
+inline const QString programTitle = QStringLiteral("Parlo");
+
+// How a file-open dialog is set up. The filter is "description|pattern".
+struct FileDialogSettings {
+    QString title;
+    QString filter;
+    QString defaultExtension;
+    QString initialFolder;
+    bool hideReadOnly = false;
+};
+
+// The modal dialogs the screens use. The Qt implementation shows real ones; tests script the answers.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    virtual Answer message(const QString& text, Buttons buttons, Icon icon, const QString& title) = 0;
+    // The typed text; empty when cancelled.
+    virtual QString input(const QString& prompt, const QString& title) = 0;
+    // The chosen file; nothing when cancelled.
+    virtual std::optional<QString> openFile(const FileDialogSettings& settings) = 0;
+
+    Answer message(const QString& text, Buttons buttons = Buttons::Ok, Icon icon = Icon::None)
+    {
+        return message(text, buttons, icon, programTitle);
+    }
+};
+
+} // namespace ui

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QPixmap>
+
+// The program's pictures, all drawn here so that nothing depends on image files.
+namespace ui::pictures {
+
+// The start-up screen's picture, 425 by 310.
+QPixmap splash();
+// Header strip for the small screens (sign-in, password, new room).
+QPixmap banner(int width, int height, const QString& title);
+// Two figures: opens user administration.
+QPixmap users(int size);
+// A padlock, for the password prompt.
+QPixmap padlock(int size);
+// A speech balloon with a plus, for room creation.
+QPixmap newRoom(int size);
+// Button pictures.
+QPixmap loginArrow(int size);
+QPixmap speechBalloon(int size);
+QPixmap door(int size);
+QPixmap broom(int size);
+// The room screen's frame: a strip across the top, narrow strips at the sides, one along the bottom.
+QPixmap roomTop(int width, int height);
+QPixmap roomSide(int width, int height);
+QPixmap roomBottom(int width, int height);
+
+} // namespace ui::pictures

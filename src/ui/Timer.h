@@ -1,0 +1,36 @@
+#pragma once
+
+#include "ui/OneThread.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+
+namespace ui {
+
+// A screen's timer. It ticks only while enabled and only when no other work runs (OneThread).
+// A timer made without `automatic` never ticks by itself: tests tick it by calling tick().
+class Timer : public QObject {
+    Q_OBJECT
+public:
+    Timer(QObject* parent, const QString& name, int intervalMs, OneThread& guard, bool automatic,
+          std::function<void()> handler);
+
+    bool isEnabled() const { return enabled_; }
+    void setEnabled(bool enabled);
+    int interval() const { return timer_.interval(); }
+    void setInterval(int ms) { timer_.setInterval(ms); }
+
+    // One tick, as the clock gives it: runs the handler unless disabled or busy. True when it ran.
+    bool tick();
+
+private:
+    QTimer timer_;
+    OneThread& guard_;
+    bool automatic_;
+    bool enabled_ = false;
+    std::function<void()> handler_;
+};
+
+} // namespace ui

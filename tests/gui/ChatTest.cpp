@@ -1,0 +1,422 @@
+#include "GuiFixture.h"
+
+#include "store/LocalFileSystem.h"
+#include "store/Settings.h"
+#include "store/StoreError.h"
+#include "ui/Timer.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+QStringList items(QListWidget* list)
+{
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts.append(list->item(i)->text());
+    return texts;
+}
+
+using ChatTest = GuiTest;
+
+TEST_F(ChatTest, TwoPeopleChatEndToEnd)
+{
+    makeRoom("Lobby", "Ann");
+    auto ann = client("ann");
+    auto bob = client("bob");
+    ann->start();
+    bob->start();
+
+    ann->enter("Ann", "Lobby");
+    ASSERT_TRUE(ann->chat().isVisible());
+    EXPECT_FALSE(ann->login().isVisible());
+    EXPECT_EQ(ann->chat().windowTitle(), "Lobby");
+    EXPECT_EQ(ann->chat().RoomName->text(), "Lobby");
+    EXPECT_TRUE(ann->chat().Timer1->isEnabled());
+    EXPECT_TRUE(ann->chat().Timer2->isEnabled());
+    // The view shows the room as read before the joined line went in.
+    EXPECT_EQ(ann->chat().said(), " -- Chatroom created by Ann --");
+    EXPECT_EQ(bytes("Rooms/Lobby.txt"), QByteArray(" -- Ann has joined this room. --\r\n -- Chatroom created by Ann --"));
+    EXPECT_EQ(bytes("Lists/Lobby.txt"), QByteArray("Ann (ann)\r\nEnd of List"));
+
+    ann->chat().Say->setText("hello");
+    ann->chat().CommandButton1->click();
+    EXPECT_EQ(ann->chat().Say->text(), "");
+    EXPECT_EQ(bytes("Rooms/Lobby.txt"),
+              QByteArray("Ann -- hello\r\n -- Ann has joined this room. --\r\n -- Chatroom created by Ann --"));
+
+    bob->enter("Bob", "Lobby");
+    ASSERT_TRUE(bob->chat().isVisible());
+    EXPECT_TRUE(bob->chat().Timer1->tick());
+    EXPECT_TRUE(bob->chat().said().contains("Ann -- hello"));
+    EXPECT_TRUE(bob->chat().said().startsWith(" -- Bob has joined this room. --\r\nAnn -- hello\r\n"));
+
+    EXPECT_TRUE(ann->chat().Timer1->tick());
+    EXPECT_TRUE(ann->chat().Said->toPlainText().startsWith(" -- Bob has joined this room. --\nAnn -- hello"));
+
+    EXPECT_TRUE(ann->chat().Timer2->tick());
+    EXPECT_TRUE(bob->chat().Timer2->tick());
+    EXPECT_EQ(items(ann->chat().UsrList), QStringList({"Ann (ann)", "Bob (bob)"}));
+    EXPECT_EQ(items(bob->chat().UsrList), QStringList({"Ann (ann)", "Bob (bob)"}));
+
+    bob->chat().Leave->click();
+    EXPECT_FALSE(bob->chat().isVisible());
+    EXPECT_TRUE(bob->login().isVisible());
+    EXPECT_EQ(bob->chat().usersText(), "LOGIN");
+    EXPECT_EQ(bob->chat().said(), "Please wait while you are logged out...");
+    EXPECT_FALSE(bob->chat().Timer1->isEnabled());
+    EXPECT_FALSE(bob->chat().Timer2->isEnabled());
+    EXPECT_EQ(bytes("Rooms/Lobby.txt"), QByteArray(" -- Bob has left this room. --\r\n"
+                                                    " -- Bob has joined this room. --\r\n"
+                                                    "Ann -- hello\r\n"
+                                                    " -- Ann has joined this room. --\r\n"
+                                                    " -- Chatroom created by Ann --"));
+    EXPECT_EQ(bytes("Lists/Lobby.txt"), QByteArray("Ann (ann)\r\nEnd of List\r\n"));
+    EXPECT_TRUE(QDir(bob->scratchFolder).isEmpty());
+    EXPECT_TRUE(ann->dialogs.shown.isEmpty());
+    EXPECT_TRUE(bob->dialogs.shown.isEmpty());
+
+    EXPECT_TRUE(ann->chat().Timer2->tick());
+    EXPECT_EQ(items(ann->chat().UsrList), QStringList({"Ann (ann)"}));
+}
+
+TEST_F(ChatTest, ClosingTheSystemTakesAUserOutOfTheRoomBeforeTheReason)
+{
+    makeRoom("Lobby", "Ann");
+    auto bob = client("bob");
+    bob->start();
+    bob->enter("Bob", "Lobby");
+    put("Global.txt", "Closed for the move\r\n\r\n");
+
+    QByteArray transcriptWhenShown;
+    QByteArray membersWhenShown;
+    bob->dialogs.whileOpen = [&](const ScriptedDialogs::Shown&) {
+        transcriptWhenShown = bytes("Rooms/Lobby.txt");
+        membersWhenShown = bytes("Lists/Lobby.txt");
+    };
+    EXPECT_TRUE(bob->login().Timer1->tick());
+
+    ASSERT_EQ(bob->dialogs.shown.size(), 1);
+    EXPECT_EQ(bob->dialogs.shown[0].text, "Closed for the move");
+    EXPECT_EQ(bob->dialogs.shown[0].title, "Parlo");
+    EXPECT_TRUE(transcriptWhenShown.startsWith(" -- Bob has left this room. --\r\n"));
+    EXPECT_EQ(membersWhenShown, QByteArray("End of List\r\n"));
+    EXPECT_TRUE(bob->ended());
+    EXPECT_FALSE(bob->chat().isVisible());
+    EXPECT_FALSE(bob->login().isVisible());
+    // Ended means ended: no timer does anything any more.
+    EXPECT_FALSE(bob->chat().Timer1->tick());
+    EXPECT_FALSE(bob->login().Timer1->tick());
+}
+
+TEST_F(ChatTest, VanishedTranscriptReturnsToTheSignInScreenWritingNothing)
+{
+    makeRoom("Lobby", "Ann");
+    auto ann = client("ann");
+    ann->start();
+    ann->enter("Ann", "Lobby");
+    const QByteArray members = bytes("Lists/Lobby.txt");
+    ASSERT_TRUE(QFile::remove(file("Rooms/Lobby.txt")));
+
+    EXPECT_TRUE(ann->chat().Timer1->tick());
+
+    ASSERT_EQ(ann->dialogs.shown.size(), 1);
+    EXPECT_EQ(ann->dialogs.shown[0].text,
+              "Parlo cannot load the chat room file.   You are now being returned to the login screen.");
+    EXPECT_EQ(ann->dialogs.shown[0].title, "Parlo");
+    EXPECT_EQ(ann->dialogs.shown[0].icon, ui::Icon::None);
+    EXPECT_FALSE(ann->chat().Timer1->isEnabled());
+    EXPECT_FALSE(ann->chat().Timer2->isEnabled());
+    EXPECT_FALSE(ann->chat().isVisible());
+    EXPECT_TRUE(ann->login().isVisible());
+    EXPECT_FALSE(exists("Rooms/Lobby.txt"));
+    EXPECT_EQ(bytes("Lists/Lobby.txt"), members);
+    EXPECT_NE(ann->chat().usersText(), "LOGIN");
+}
+
+TEST_F(ChatTest, VanishedMemberListIsRecreatedEmptyAndShownEmptyAtTheNextPoll)
+{
+    makeRoom("Lobby", "Ann");
+    auto ann = client("ann");
+    ann->start();
+    ann->enter("Ann", "Lobby");
+    ann->chat().Timer2->tick();
+    ASSERT_EQ(items(ann->chat().UsrList), QStringList({"Ann (ann)"}));
+    ASSERT_TRUE(QFile::remove(file("Lists/Lobby.txt")));
+
+    EXPECT_TRUE(ann->chat().Timer2->tick());
+    EXPECT_EQ(bytes("Lists/Lobby.txt"), QByteArray("End of List"));
+    EXPECT_EQ(items(ann->chat().UsrList), QStringList({"Ann (ann)"}));
+
+    EXPECT_TRUE(ann->chat().Timer2->tick());
+    EXPECT_TRUE(items(ann->chat().UsrList).isEmpty());
+    EXPECT_TRUE(ann->dialogs.shown.isEmpty());
+}
+
+TEST_F(ChatTest, MemberListIsSortedIgnoringCaseAndStopsAtTheTerminator)
+{
+    makeRoom("Lobby", "Ann");
+    put("Lists/Lobby.txt", "zed (z)\r\nAnn (a)\r\n\r\nbob (b)\r\nEnd of List\r\nghost (g)\r\n");
+    auto ann = client("ann");
+    ann->start();
+    ann->enter("Ann", "Lobby");
+    EXPECT_EQ(items(ann->chat().UsrList), QStringList({"", "Ann (a)", "bob (b)", "zed (z)"}));
+}
+
+TEST_F(ChatTest, PostingIntoAnEmptiedTranscriptWritesNothingAndKeepsTheText)
+{
+    makeRoom("Lobby", "Ann");
+    auto ann = client("ann");
+    ann->start();
+    ann->enter("Ann", "Lobby");
+    put("Rooms/Lobby.txt", "");
+
+    ann->chat().Say->setText("are you there?");
+    ann->chat().CommandButton1->click();
+
+    EXPECT_EQ(bytes("Rooms/Lobby.txt"), QByteArray());
+    EXPECT_EQ(ann->chat().Say->text(), "are you there?");
+    ASSERT_EQ(ann->dialogs.shown.size(), 1);
+    EXPECT_TRUE(ann->dialogs.shown[0].text.contains("Lobby.txt")) << ann->dialogs.shown[0].text.toStdString();
+}
+
+TEST_F(ChatTest, AdministratorClearsTheRoom)
+{
+    makeRoom("Lobby", "Ann");
+    put("Users/ann.txt", "1\r\n1\r\n1");
+    auto ann = client("ann");
+    ann->start();
+    ann->enter("Ann", "Lobby");
+    ASSERT_TRUE(ann->chat().Clear->isVisible());
+    ann->chat().Clear->click();
+    EXPECT_EQ(bytes("Rooms/Lobby.txt"), QByteArray(" -- An Administrator has cleared the contents of this room. --"));
+}
+
+TEST_F(ChatTest, QuitLeavesThenEnds)
+{
+    makeRoom("Lobby", "Ann");
+    auto ann = client("ann");
+    ann->start();
+    ann->enter("Ann", "Lobby");
+    ann->chat().CommandButton2->click();
+    EXPECT_TRUE(ann->ended());
+    EXPECT_TRUE(bytes("Rooms/Lobby.txt").startsWith(" -- Ann has left this room. --\r\n"));
+    EXPECT_EQ(bytes("Lists/Lobby.txt"), QByteArray("End of List\r\n"));
+}
+
+TEST_F(ChatTest, WindowCloseLeavesTheRoom)
+{
+    makeRoom("Lobby", "Ann");
+    auto ann = client("ann");
+    ann->start();
+    ann->enter("Ann", "Lobby");
+    ann->chat().close();
+    EXPECT_FALSE(ann->ended());
+    EXPECT_TRUE(ann->login().isVisible());
+    EXPECT_TRUE(bytes("Rooms/Lobby.txt").startsWith(" -- Ann has left this room. --\r\n"));
+}
+
+TEST_F(ChatTest, AccessKeysWorkWithAlt)
+{
+    makeRoom("Lobby", "Ann");
+    auto ann = client("ann");
+    ann->start();
+    ann->login().Nick->setText("Ann");
+    ann->login().Chatroom->setEditText("Lobby");
+    QApplication::setActiveWindow(&ann->login());
+    QTest::keyClick(&ann->login(), Qt::Key_L, Qt::AltModifier);
+    QTRY_VERIFY(ann->chat().isVisible());
+
+    ann->chat().Say->setText("by keyboard");
+    QApplication::setActiveWindow(&ann->chat());
+    QTest::keyClick(&ann->chat(), Qt::Key_S, Qt::AltModifier);
+    QTRY_VERIFY(bytes("Rooms/Lobby.txt").startsWith("Ann -- by keyboard\r\n"));
+}
+
+TEST_F(ChatTest, NoTickRunsWhileAMessageIsOpen)
+{
+    makeRoom("Lobby", "Ann");
+    auto ann = client("ann");
+    ann->start();
+    ann->enter("Ann", "Lobby");
+    bool ticked = true;
+    ann->dialogs.whileOpen = [&](const ScriptedDialogs::Shown&) { ticked = ann->chat().Timer2->tick(); };
+    QFile::remove(file("Rooms/Lobby.txt"));
+    ann->chat().Timer1->tick();
+    ASSERT_EQ(ann->dialogs.shown.size(), 1);
+    EXPECT_FALSE(ticked);
+}
+
+// A store whose reads can be made to fail, as a lost share does.
+class FlakyFileSystem : public store::LocalFileSystem {
+public:
+    using LocalFileSystem::LocalFileSystem;
+    bool failing = false;
+    QByteArray readAll(const QString& path) override
+    {
+        if (failing)
+            throw store::StoreError::failed("read", displayPath(path), "the share is not reachable");
+        return LocalFileSystem::readAll(path);
+    }
+};
+
+TEST_F(ChatTest, APollThatKeepsFailingReportsOnceUntilItSucceeds)
+{
+    makeRoom("Lobby", "Ann");
+    FlakyFileSystem* flaky = nullptr;
+    store::Backends backends([&](const QString& server) {
+        auto fs = std::make_unique<FlakyFileSystem>(server);
+        flaky = fs.get();
+        return fs;
+    });
+    ScriptedDialogs dialogs;
+    RecordingAgent agent;
+    app::Parts parts;
+    parts.backends = &backends;
+    parts.dialogs = &dialogs;
+    parts.agent = &agent;
+    parts.loginName = "ann";
+    parts.settingsPath = homeDir_.path() + "/Parlo.ini";
+    parts.scratchFolder = homeDir_.path();
+    parts.clockedTimers = false;
+    app::Program program(parts);
+    program.store().setTiming({2, 1});
+    program.localSettings().save(root());
+    program.start();
+    program.splash().Timer1->tick();
+    program.login().Chatroom->setEditText("Lobby");
+    program.login().Command1->click();
+    ASSERT_TRUE(program.chat().isVisible());
+    ASSERT_NE(flaky, nullptr);
+
+    flaky->failing = true;
+    for (int i = 0; i < 4; ++i)
+        program.chat().Timer1->tick();
+    EXPECT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown[0].text.contains("not reachable"));
+    EXPECT_TRUE(program.chat().isVisible());
+
+    flaky->failing = false;
+    program.chat().Timer1->tick();
+    flaky->failing = true;
+    program.chat().Timer1->tick();
+    EXPECT_EQ(dialogs.shown.size(), 2);
+}
+
+TEST_F(ChatTest, VoiceLoadsTheCharacterAndSpeaksTheNewestLine)
+{
+    makeRoom("Lobby", "Ann");
+    auto ann = client("ann");
+    auto bob = client("bob");
+    ann->start();
+    bob->start();
+    ann->dialogs.files = {QString("/chars/genie.acs")};
+    ann->login().Command3->click();
+    ann->enter("Ann", "Lobby");
+    EXPECT_EQ(ann->agent.calls, QStringList({"Connect", "Load Merlin /chars/genie.acs", "Show",
+                                             "Speak Welcome to Parlo", "MoveTo 320 96"}));
+    ASSERT_TRUE(ann->chat().EVoice->isEnabled());
+    ann->chat().EVoice->setChecked(true);
+    ann->agent.calls.clear();
+
+    bob->enter("Bob", "Lobby");
+    bob->chat().Say->setText("hi all");
+    bob->chat().CommandButton1->click();
+    ann->chat().Timer1->tick();
+    EXPECT_EQ(ann->agent.calls, QStringList({"Speak Bob -- hi all"}));
+    ann->chat().Timer1->tick();  // nothing changed: nothing said
+    EXPECT_EQ(ann->agent.calls.size(), 1);
+
+    ann->chat().Leave->click();
+    EXPECT_EQ(ann->agent.calls.last(), "Unload Merlin");
+}
+
+TEST_F(ChatTest, WithoutACharacterFileVoiceIsOffAndNothingIsLoaded)
+{
+    makeRoom("Lobby", "Ann");
+    auto ann = client("ann");
+    ann->start();
+    ann->enter("Ann", "Lobby");
+    EXPECT_FALSE(ann->chat().EVoice->isEnabled());
+    EXPECT_TRUE(ann->agent.calls.isEmpty());
+    ann->chat().Leave->click();
+    EXPECT_TRUE(ann->agent.calls.isEmpty());
+    EXPECT_TRUE(ann->chat().EVoice->isEnabled());
+}
+
+TEST_F(ChatTest, ACharacterThatCannotLoadIsReportedAndVoiceGoesOff)
+{
+    makeRoom("Lobby", "Ann");
+    auto ann = client("ann");
+    ann->agent.loads = false;
+    ann->start();
+    ann->dialogs.files = {QString("/chars/genie.acs")};
+    ann->login().Command3->click();
+    ann->enter("Ann", "Lobby");
+    EXPECT_TRUE(ann->chat().isVisible());
+    EXPECT_FALSE(ann->chat().EVoice->isEnabled());
+    EXPECT_EQ(ann->dialogs.texts(), QStringList({"cannot load"}));
+}
+
+TEST_F(ChatTest, AgentSelectCancelledWithNoFileEverChosenTurnsVoiceOff)
+{
+    makeRoom("Lobby", "Ann");
+    auto ann = client("ann");
+    ann->start();
+    ann->enter("Ann", "Lobby");
+    ann->chat().EVoice->setEnabled(true);
+    ann->chat().EVoice->setChecked(true);
+    ann->chat().AgentSelect->click();
+    EXPECT_FALSE(ann->chat().EVoice->isEnabled());
+    EXPECT_FALSE(ann->chat().EVoice->isChecked());
+    EXPECT_TRUE(ann->agent.calls.isEmpty());
+}
+
+TEST_F(ChatTest, MissingRoomAnsweredNoWritesNothing)
+{
+    auto ann = client("ann");
+    ann->start();
+    ann->dialogs.answers = {ui::Answer::No};
+    ann->enter("Ann", "Nowhere");
+    ASSERT_EQ(ann->dialogs.shown.size(), 1);
+    EXPECT_EQ(ann->dialogs.shown[0].text, "Parlo cannot find the room specified.   Would you like to create it?");
+    EXPECT_EQ(ann->dialogs.shown[0].title, "Create New Room");
+    EXPECT_EQ(ann->dialogs.shown[0].icon, ui::Icon::Question);
+    EXPECT_EQ(ann->dialogs.shown[0].buttons, ui::Buttons::YesNo);
+    EXPECT_FALSE(exists("Rooms/Nowhere.txt"));
+    EXPECT_FALSE(exists("Lists/Nowhere.txt"));
+    EXPECT_TRUE(ann->login().isVisible());
+}
+
+TEST_F(ChatTest, RoomWithoutMemberListIsEnteredAndGetsOne)
+{
+    put("Rooms/Lobby.txt", " -- Chatroom created by Ann --");
+    auto ann = client("ann");
+    ann->start();
+    ann->enter("Ann", "lobby");  // other letter case finds the same room
+    ASSERT_TRUE(ann->chat().isVisible());
+    EXPECT_EQ(ann->chat().windowTitle(), "lobby");
+    EXPECT_EQ(bytes("Lists/lobby.txt"), QByteArray("Ann (ann)\r\nEnd of List"));
+    EXPECT_EQ(bytes("Rooms/Lobby.txt"), QByteArray(" -- Ann has joined this room. --\r\n -- Chatroom created by Ann --"));
+}
+
+TEST_F(ChatTest, ARoomNameTheStoreRefusesIsReported)
+{
+    auto ann = client("ann");
+    ann->start();
+    ann->enter("Ann", "../Users/ann");
+    ASSERT_EQ(ann->dialogs.shown.size(), 1);
+    EXPECT_EQ(ann->dialogs.shown[0].icon, ui::Icon::Critical);
+    EXPECT_FALSE(ann->chat().isVisible());
+}
+
+} // namespace

@@ -1,0 +1,302 @@
+#include "GuiFixture.h"
+
+#include "ui/Timer.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QStyle>
+#include <QPushButton>
+
+namespace {
+
+const QString createdMessage =
+    "New room created!   Please login to the room from the login screen to access the new room";
+
+struct CreationCase {
+    const char* name;
+    QString password;
+    bool addToList;
+    bool afterFirstRoom;
+    QByteArray roomList;      // expected
+    QByteArray passwordFile;  // expected; empty: no file
+};
+
+class RoomCreationTest : public GuiTest, public ::testing::WithParamInterface<CreationCase> {
+protected:
+    // Signs ann in and answers Yes to the creation question for `room`.
+    void offer(Client& ann, const QString& room)
+    {
+        ann.dialogs.answers = {ui::Answer::Yes};
+        ann.enter("Ann", room);
+        ASSERT_TRUE(ann.program().newRoom().isVisible());
+        ASSERT_EQ(ann.program().newRoom().RoomName->text(), room);
+    }
+};
+
+TEST_P(RoomCreationTest, WritesTheRoomFilesExactly)
+{
+    const CreationCase& c = GetParam();
+    if (c.afterFirstRoom)
+        put("Rooms.txt", "Lobby\r\nEnd of List");
+    auto ann = client("ann");
+    ann->start();
+    offer(*ann, "Attic");
+    startup::NewRoom& newRoom = ann->program().newRoom();
+    newRoom.CheckBox1->setChecked(c.addToList);
+    newRoom.PW1->setText(c.password);
+    newRoom.PW2->setText(c.password);
+    newRoom.Command1->click();
+
+    EXPECT_EQ(bytes("Rooms/Attic.txt"), QByteArray(" -- Chatroom created by Ann --"));
+    EXPECT_EQ(bytes("Lists/Attic.txt"), QByteArray("End of List"));
+    if (c.passwordFile.isEmpty())
+        EXPECT_FALSE(exists("Rooms/PW/Attic.txt"));
+    else
+        EXPECT_EQ(bytes("Rooms/PW/Attic.txt"), c.passwordFile);
+    EXPECT_EQ(bytes("Rooms.txt"), c.roomList);
+    ASSERT_EQ(ann->dialogs.shown.size(), 2);
+    EXPECT_EQ(ann->dialogs.shown[1].text, createdMessage);
+    EXPECT_EQ(ann->dialogs.shown[1].icon, ui::Icon::Information);
+    EXPECT_EQ(ann->dialogs.shown[1].title, "Parlo");
+    EXPECT_FALSE(newRoom.isVisible());
+    // The sign-in screen keeps the name, so Login next enters the new room.
+    EXPECT_EQ(ann->login().Chatroom->currentText(), "Attic");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RoomCreationTest,
+    ::testing::Values(
+        CreationCase{"ListedWithPassword", "abc", true, false, "Attic\r\nEnd of List", "abc\r\n\r\n"},
+        CreationCase{"ListedNoPassword", "", true, false, "Attic\r\nEnd of List", {}},
+        CreationCase{"UnlistedWithPassword", "abc", false, false, "End of List", "abc\r\n\r\n"},
+        CreationCase{"ListedAfterFirstRoom", "", true, true, "Attic\r\nLobby\r\nEnd of List", {}},
+        CreationCase{"UnlistedAfterFirstRoom", "secret", false, true, "Lobby\r\nEnd of List", "secret\r\n\r\n"}),
+    [](const ::testing::TestParamInfo<CreationCase>& info) { return std::string(info.param.name); });
+
+TEST_F(RoomCreationTest, PasswordsDifferingInCaseAreRefusedWritingNothing)
+{
+    auto ann = client("ann");
+    ann->start();
+    offer(*ann, "Attic");
+    startup::NewRoom& newRoom = ann->program().newRoom();
+    newRoom.PW1->setText("Secret");
+    newRoom.PW2->setText("secret");
+    newRoom.Command1->click();
+    ASSERT_EQ(ann->dialogs.shown.size(), 2);
+    EXPECT_EQ(ann->dialogs.shown[1].text, "Passwords do not match!");
+    EXPECT_EQ(ann->dialogs.shown[1].icon, ui::Icon::None);
+    EXPECT_EQ(ann->dialogs.shown[1].title, "Parlo");
+    EXPECT_TRUE(newRoom.isVisible());
+    EXPECT_EQ(newRoom.PW1->text(), "Secret");
+    EXPECT_FALSE(exists("Rooms/Attic.txt"));
+    EXPECT_EQ(bytes("Rooms.txt"), QByteArray("End of List"));
+}
+
+TEST_F(RoomCreationTest, ARoomCreatedMeanwhileIsNotOverwritten)
+{
+    auto ann = client("ann");
+    ann->start();
+    offer(*ann, "Attic");
+    put("Rooms/Attic.txt", "Bob -- our conversation\r\n -- Chatroom created by Bob --");
+    put("Lists/Attic.txt", "Bob (bob)\r\nEnd of List");
+    startup::NewRoom& newRoom = ann->program().newRoom();
+    newRoom.PW1->setText("abc");
+    newRoom.PW2->setText("abc");
+    newRoom.Command1->click();
+
+    EXPECT_EQ(bytes("Rooms/Attic.txt"), QByteArray("Bob -- our conversation\r\n -- Chatroom created by Bob --"));
+    EXPECT_EQ(bytes("Lists/Attic.txt"), QByteArray("Bob (bob)\r\nEnd of List"));
+    EXPECT_FALSE(exists("Rooms/PW/Attic.txt"));
+    EXPECT_EQ(bytes("Rooms.txt"), QByteArray("End of List"));
+    EXPECT_FALSE(newRoom.isVisible());
+    ASSERT_EQ(ann->dialogs.shown.size(), 2);
+    EXPECT_TRUE(ann->dialogs.shown[1].text.contains("Attic"));
+}
+
+TEST_F(RoomCreationTest, ARefusedNameWritesNothingNotEvenTheRoomList)
+{
+    auto ann = client("ann");
+    ann->start();
+    ann->program().newRoom().offer("CON");
+    ann->program().newRoom().Command1->click();
+    EXPECT_EQ(bytes("Rooms.txt"), QByteArray("End of List"));
+    EXPECT_FALSE(exists("Rooms/CON.txt"));
+    ASSERT_EQ(ann->dialogs.shown.size(), 1);
+    EXPECT_EQ(ann->dialogs.shown[0].icon, ui::Icon::Critical);
+}
+
+TEST_F(RoomCreationTest, BoxesKeepTheirStateForTheNextRoomAndCancelWritesNothing)
+{
+    auto ann = client("ann");
+    ann->start();
+    offer(*ann, "Attic");
+    startup::NewRoom& newRoom = ann->program().newRoom();
+    newRoom.CheckBox1->setChecked(false);
+    newRoom.PW1->setText("abc");
+    newRoom.PW2->setText("abc");
+    newRoom.Command2->click();
+    EXPECT_FALSE(newRoom.isVisible());
+    EXPECT_FALSE(exists("Rooms/Attic.txt"));
+
+    offer(*ann, "Cellar");
+    EXPECT_FALSE(newRoom.CheckBox1->isChecked());
+    EXPECT_EQ(newRoom.PW1->text(), "abc");
+    EXPECT_EQ(newRoom.PW2->text(), "abc");
+    // The password boxes show an at sign per character.
+    EXPECT_EQ(newRoom.PW1->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(newRoom.PW1->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, newRoom.PW1), '@');
+}
+
+using PasswordTest = GuiTest;
+
+
+TEST_F(PasswordTest, ThreeWrongPasswordsBlockAUserWithoutAMessage)
+{
+    makeRoom("Vault", "Ann");
+    put("Rooms/PW/Vault.txt", "Key\r\n\r\n");
+    auto bob = client("bob");
+    bob->start();
+    bob->enter("Bob", "Vault");
+    startup::EnterPW& prompt = bob->program().enterPW();
+    ASSERT_TRUE(prompt.isVisible());
+    EXPECT_EQ(prompt.Room->text(), "Vault");
+    EXPECT_FALSE(prompt.Room->isEnabled());
+    EXPECT_FALSE(bob->chat().isVisible());
+
+    for (const char* wrong : {"key", "Key ", "KEY"}) {
+        prompt.PW->setText(wrong);
+        prompt.Command1->click();
+    }
+    EXPECT_TRUE(bob->ended());
+    EXPECT_TRUE(bob->dialogs.shown.isEmpty());
+    EXPECT_EQ(bytes("Users/bob.txt"), QByteArray("3\r\n0\r\n0"));
+    EXPECT_EQ(bytes("Rooms/Vault.txt"), QByteArray(" -- Chatroom created by Ann --"));
+    EXPECT_EQ(bytes("Lists/Vault.txt"), QByteArray("End of List"));
+
+    // The next start refuses him.
+    auto again = client("bob");
+    again->start();
+    EXPECT_TRUE(again->ended());
+    ASSERT_EQ(again->dialogs.shown.size(), 1);
+    EXPECT_EQ(again->dialogs.shown[0].text, "Parlo has been disabled by your Administrator");
+}
+
+TEST_F(PasswordTest, TheCountStartsAgainAfterARightPasswordAndForAnotherRoom)
+{
+    makeRoom("Vault", "Ann");
+    makeRoom("Attic", "Ann");
+    put("Rooms/PW/Vault.txt", "Key\r\n\r\n");
+    put("Rooms/PW/Attic.txt", "Other\r\n\r\n");
+    auto bob = client("bob");
+    bob->start();
+    startup::EnterPW& prompt = bob->program().enterPW();
+
+    bob->enter("Bob", "Vault");
+    prompt.PW->setText("no");
+    prompt.Command1->click();
+    prompt.PW->setText("no");
+    prompt.Command1->click();
+    EXPECT_EQ(prompt.failures(), 2);
+    bob->enter("Bob", "Attic");
+    EXPECT_EQ(prompt.failures(), 0);
+    prompt.PW->setText("no");
+    prompt.Command1->click();
+    prompt.PW->setText("Other");
+    prompt.Command1->click();
+    EXPECT_EQ(prompt.failures(), 0);
+    EXPECT_TRUE(bob->chat().isVisible());
+    EXPECT_FALSE(bob->ended());
+}
+
+TEST_F(PasswordTest, AnAdministratorIsGivenThePasswordAndNeverCounted)
+{
+    makeRoom("Vault", "Ann");
+    put("Rooms/PW/Vault.txt", "Key\r\n\r\n");
+    auto admin = client("administrator");
+    admin->start();
+    admin->enter("Boss", "Vault");
+    startup::EnterPW& prompt = admin->program().enterPW();
+    for (int i = 0; i < 3; ++i) {
+        prompt.PW->setText("wrong");
+        prompt.Command1->click();
+        EXPECT_EQ(prompt.PW->text(), "Key");
+    }
+    EXPECT_EQ(prompt.failures(), 0);
+    EXPECT_FALSE(admin->ended());
+    prompt.Command1->click();
+    EXPECT_TRUE(admin->chat().isVisible());
+    EXPECT_FALSE(prompt.isVisible());
+}
+
+TEST_F(PasswordTest, CancelChangesNoFileAndShowsNoRoom)
+{
+    makeRoom("Vault", "Ann");
+    put("Rooms/PW/Vault.txt", "Key\r\n\r\n");
+    auto bob = client("bob");
+    bob->start();
+    bob->enter("Bob", "Vault");
+    bob->program().enterPW().Command2->click();
+    EXPECT_FALSE(bob->program().enterPW().isVisible());
+    EXPECT_FALSE(bob->chat().isVisible());
+    EXPECT_TRUE(bob->login().isVisible());
+    EXPECT_EQ(bytes("Rooms/Vault.txt"), QByteArray(" -- Chatroom created by Ann --"));
+    EXPECT_EQ(bytes("Lists/Vault.txt"), QByteArray("End of List"));
+}
+
+TEST_F(PasswordTest, ARightPasswordEntersTheRoomNamedInThePrompt)
+{
+    makeRoom("Vault", "Ann");
+    put("Rooms/PW/Vault.txt", "Key\r\n\r\n");
+    auto bob = client("bob");
+    bob->start();
+    bob->enter("Bob", "Vault");
+    bob->login().Chatroom->setEditText("Elsewhere");
+    bob->program().enterPW().PW->setText("Key");
+    bob->program().enterPW().Command1->click();
+    EXPECT_EQ(bob->chat().RoomName->text(), "Vault");
+    EXPECT_EQ(bytes("Lists/Vault.txt"), QByteArray("Bob (bob)\r\nEnd of List"));
+}
+
+TEST_F(PasswordTest, AnnCreatesALockedRoomAndBobGetsInOnHisThirdTry)
+{
+    auto ann = client("ann");
+    auto bob = client("bob");
+    ann->start();
+    bob->start();
+
+    ann->dialogs.answers = {ui::Answer::Yes};
+    ann->enter("Ann", "Vault");
+    startup::NewRoom& newRoom = ann->program().newRoom();
+    newRoom.PW1->setText("abc");
+    newRoom.PW2->setText("abc");
+    newRoom.Command1->click();
+    EXPECT_EQ(bytes("Rooms/PW/Vault.txt"), QByteArray("abc\r\n\r\n"));
+
+    ann->login().Command1->click();
+    startup::EnterPW& annPrompt = ann->program().enterPW();
+    ASSERT_TRUE(annPrompt.isVisible());
+    annPrompt.PW->setText("abc");
+    annPrompt.Command1->click();
+    ASSERT_TRUE(ann->chat().isVisible());
+
+    bob->enter("Bob", "Vault");
+    startup::EnterPW& bobPrompt = bob->program().enterPW();
+    for (const char* attempt : {"ABC", "abd", "abc"}) {
+        bobPrompt.PW->setText(attempt);
+        bobPrompt.Command1->click();
+    }
+    EXPECT_FALSE(bob->ended());
+    ASSERT_TRUE(bob->chat().isVisible());
+    EXPECT_EQ(bytes("Users/bob.txt"), QByteArray("1\r\n0\r\n1"));
+    EXPECT_EQ(bytes("Rooms/Vault.txt"), QByteArray(" -- Bob has joined this room. --\r\n"
+                                                    " -- Ann has joined this room. --\r\n"
+                                                    " -- Chatroom created by Ann --"));
+    ann->chat().Timer2->tick();
+    EXPECT_EQ(ann->chat().UsrList->count(), 2);
+}
+
+} // namespace

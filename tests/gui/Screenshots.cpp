@@ -1,0 +1,138 @@
+// Renders every screen of the program to <folder>/<screen>.png, filled as a person would see it.
+#include "RecordingAgent.h"
+#include "ScriptedDialogs.h"
+
+#include "app/Program.h"
+#include "room/Chat.h"
+#include "startup/EnterPW.h"
+#include "startup/Login.h"
+#include "startup/NewRoom.h"
+#include "startup/Splash.h"
+#include "store/Backends.h"
+#include "ui/Timer.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+void put(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+}
+
+bool save(QWidget& screen, const QString& folder, const QString& name)
+{
+    QApplication::processEvents();
+    const QString path = folder + "/" + name + ".png";
+    if (!screen.grab().save(path)) {
+        std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+struct Client {
+    Client(const QString& root, const QString& home, const QString& login)
+    {
+        app::Parts parts;
+        parts.backends = &backends;
+        parts.dialogs = &dialogs;
+        parts.agent = &agent;
+        parts.loginName = login;
+        parts.settingsPath = home + "/" + login + ".ini";
+        parts.scratchFolder = home;
+        parts.clockedTimers = false;
+        program = std::make_unique<app::Program>(parts);
+        put(home + "/" + login + ".ini", root.toUtf8());
+    }
+    store::Backends backends;
+    ScriptedDialogs dialogs;
+    RecordingAgent agent;
+    std::unique_ptr<app::Program> program;
+};
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
+    QDir().mkpath(folder);
+    QTemporaryDir store;
+    QTemporaryDir home;
+    const QString chat = store.path() + "/Chat/";
+    put(chat + "Rooms.txt", "Lobby\r\nProjects\r\nEnd of List");
+    put(chat + "Rooms/Lobby.txt", "Bob -- Morning! Coffee in five?\r\n -- Bob has joined this room. --\r\n"
+                                  "Ann -- hello\r\n -- Ann has joined this room. --\r\n"
+                                  " -- Chatroom created by Ann --");
+    put(chat + "Lists/Lobby.txt", "Bob (bob)\r\nAnn (ann)\r\nEnd of List");
+    put(chat + "Rooms/PW/Lobby.txt", "abc\r\n\r\n");
+    put(chat + "Users/administrator.txt", "1\r\n1\r\n1");
+    bool ok = true;
+
+    // First start: the path entry.
+    {
+        QTemporaryDir fresh;
+        Client first(store.path(), fresh.path(), "ann");
+        QFile::remove(fresh.path() + "/ann.ini");
+        first.program->start();
+        first.program->splash().Timer1->tick();
+        first.program->splash().TextBox1->setText(store.path());
+        ok &= save(first.program->splash(), folder, "Splash");
+    }
+
+    Client ann(store.path(), home.path(), "ann");
+    ann.program->start();
+    ann.program->splash().Timer1->tick();
+    startup::Login& login = ann.program->login();
+    login.Nick->setText("Ann");
+    login.Chatroom->setEditText("Lobby");
+    ok &= save(login, folder, "Login");
+
+    login.Command1->click();
+    startup::EnterPW& prompt = ann.program->enterPW();
+    prompt.PW->setText("abc");
+    ok &= save(prompt, folder, "EnterPW");
+    prompt.Command1->click();
+    room::Chat& room = ann.program->chat();
+    room.Timer1->tick();
+    room.Timer2->tick();
+    room.Say->setText("See you there");
+    ok &= save(room, folder, "Chat");
+
+    ann.dialogs.answers = {ui::Answer::Yes};
+    room.Leave->click();
+    login.Chatroom->setEditText("Book club");
+    login.Command1->click();
+    startup::NewRoom& newRoom = ann.program->newRoom();
+    newRoom.PW1->setText("novel");
+    newRoom.PW2->setText("novel");
+    ok &= save(newRoom, folder, "NewRoom");
+
+    Client admin(store.path(), home.path(), "administrator");
+    admin.program->start();
+    admin.program->splash().Timer1->tick();
+    admin.program->login().Nick->setText("Admin");
+    ok &= save(admin.program->login(), folder, "Login-Administrator");
+    admin.program->login().Chatroom->setEditText("Lobby");
+    admin.program->login().Command1->click();
+    admin.program->enterPW().PW->setText("abc");
+    admin.program->enterPW().Command1->click();
+    admin.program->chat().Timer2->tick();
+    ok &= save(admin.program->chat(), folder, "Chat-Administrator");
+    return ok ? 0 : 1;
+}

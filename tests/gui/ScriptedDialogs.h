@@ -1,0 +1,61 @@
+#pragma once
+
+#include "ui/Dialogs.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+
+// Dialogs that answer from a script and remember what they were asked.
+class ScriptedDialogs : public ui::Dialogs {
+public:
+    struct Shown {
+        QString text;
+        ui::Buttons buttons;
+        ui::Icon icon;
+        QString title;
+    };
+
+    std::deque<ui::Answer> answers;                // Yes/No questions; No when the script is empty
+    std::deque<std::optional<QString>> files;      // file dialogs; cancelled when empty
+    QList<Shown> shown;
+    QList<ui::FileDialogSettings> fileDialogs;
+    std::function<void(const Shown&)> whileOpen;   // runs while a message box is up
+
+    using ui::Dialogs::message;
+    ui::Answer message(const QString& text, ui::Buttons buttons, ui::Icon icon, const QString& title) override
+    {
+        shown.append({text, buttons, icon, title});
+        if (whileOpen)
+            whileOpen(shown.last());
+        if (buttons == ui::Buttons::Ok)
+            return ui::Answer::Ok;
+        if (answers.empty())
+            return ui::Answer::No;
+        const ui::Answer answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+
+    QString input(const QString&, const QString&) override { return {}; }
+
+    std::optional<QString> openFile(const ui::FileDialogSettings& settings) override
+    {
+        fileDialogs.append(settings);
+        if (files.empty())
+            return std::nullopt;
+        std::optional<QString> file = files.front();
+        files.pop_front();
+        return file;
+    }
+
+    QStringList texts() const
+    {
+        QStringList list;
+        for (const Shown& s : shown)
+            list.append(s.text);
+        return list;
+    }
+};
