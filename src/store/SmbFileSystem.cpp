@@ -236,6 +236,7 @@ void SmbFileSystem::connect(const QString& action, const QString& path)
         return;
 
     // Guests first; a share that refuses them is asked for a name and password once.
+    const QString refusedReason = QStringLiteral("the user name or password was not accepted");
     credentials_ = logins_->known(shareKey_);
     const QByteArray shareUrl = urlOf(machine_, share_, {}).toUtf8();
     struct stat info {};
@@ -249,7 +250,7 @@ void SmbFileSystem::connect(const QString& action, const QString& path)
     if (credentials_) {
         logins_->refused(shareKey_);
         credentials_.reset();
-        throw StoreError::failed(action, displayPath(path), QStringLiteral("the user name or password was not accepted"));
+        throw StoreError::failed(action, displayPath(path), refusedReason);
     }
     credentials_ = logins_->ask(shareKey_, QStringLiteral("\\\\") + machine_ + '\\' + share_);
     if (!credentials_)
@@ -265,7 +266,7 @@ void SmbFileSystem::connect(const QString& action, const QString& path)
     logins_->refused(shareKey_);
     credentials_.reset();
     smbc_getFunctionPurgeCachedServers(context_)(context_);
-    throw StoreError::failed(action, displayPath(path), QStringLiteral("the user name or password was not accepted"));
+    throw StoreError::failed(action, displayPath(path), refusedReason);
 }
 
 std::optional<QStringList> SmbFileSystem::entriesOf(const char* folderUrl, bool filesOnly)
@@ -293,7 +294,8 @@ bool SmbFileSystem::isListed(const QStringList& pieces)
 {
     if (pieces.isEmpty())
         return false;
-    const std::optional<QStringList> entries = entriesOf(url(pieces.mid(0, pieces.size() - 1)).toUtf8().constData(), false);
+    const QByteArray folderUrl = url(pieces.mid(0, pieces.size() - 1)).toUtf8();
+    const std::optional<QStringList> entries = entriesOf(folderUrl.constData(), false);
     return entries && entries->contains(pieces.last(), Qt::CaseInsensitive);
 }
 
@@ -303,7 +305,8 @@ QStringList SmbFileSystem::spelledOnShare(const QStringList& pieces)
     bool folderFound = true;
     for (const QString& piece : pieces) {
         QString match = piece;
-        const std::optional<QStringList> entries = folderFound ? entriesOf(url(spelled).toUtf8().constData(), false) : std::nullopt;
+        const QByteArray folderUrl = url(spelled).toUtf8();
+        const std::optional<QStringList> entries = folderFound ? entriesOf(folderUrl.constData(), false) : std::nullopt;
         folderFound = false;
         if (entries) {
             if (entries->contains(piece)) {
@@ -328,11 +331,12 @@ QStringList SmbFileSystem::spelledOnShare(const QStringList& pieces)
 // compares letter case), once more on the path as the share spells it.
 class SmbFileSystem::Call {
 public:
-    Call(SmbFileSystem& fs, QString action, QString path) : fs_(fs), lock_(clientLock()), action_(std::move(action)), path_(std::move(path))
+    Call(SmbFileSystem& fs, QString action, QString path)
+        : fs_(fs), lock_(clientLock()), action_(std::move(action)), path_(std::move(path))
     {
         const auto pieces = fs_.piecesOf(path_);
         if (!pieces)
-            throw StoreError::failed(action_, fs_.displayPath(path_), QStringLiteral("the name cannot be used for a file"));
+            fail(QStringLiteral("the name cannot be used for a file"));
         pieces_ = *pieces;
         fs_.connect(action_, path_);
     }
@@ -367,7 +371,6 @@ public:
     }
 
     QString url(const QStringList& pieces) const { return fs_.url(pieces); }
-    const QStringList& pieces() const { return pieces_; }
 
 private:
     SmbFileSystem& fs_;
