@@ -40,7 +40,7 @@ RootPlace Backends::locate(const QString& serverPath, const platform::MountSourc
     place.share = pieces[1];
     place.folders = pieces.mid(2);
     if (auto folder = platform::mountedFolder(place.machine, place.share, place.folders, mounts)) {
-        place.kind = RootPlace::Kind::LocalFolder;
+        place.kind = RootPlace::Kind::MountedShare;
         place.folder = *folder;
     } else {
         place.kind = RootPlace::Kind::Share;
@@ -60,6 +60,9 @@ std::unique_ptr<FileSystem> Backends::open(const QString& serverPath, const plat
     switch (place.kind) {
     case RootPlace::Kind::LocalFolder:
         return std::make_unique<LocalFileSystem>(place.folder);
+    case RootPlace::Kind::MountedShare:
+        // A rename over a file on a share is not atomic for every client: write in place there.
+        return std::make_unique<LocalFileSystem>(place.folder, LocalFileSystem::Replacement::InPlace);
     case RootPlace::Kind::Share:
         return std::make_unique<SmbFileSystem>(place.machine, place.share, place.folders, logins, smbOptions);
     case RootPlace::Kind::Nowhere:

@@ -16,7 +16,8 @@ namespace store {
 // Where a server path leads, before anything is opened.
 struct RootPlace {
     enum class Kind {
-        LocalFolder,   // `folder` on this machine: the server path began with "/", or the share is mounted
+        LocalFolder,   // `folder` on this machine: the server path began with "/"
+        MountedShare,  // `folder` on this machine, where the system has mounted the share
         Share,         // \\machine\share\folders through the network
         Nowhere        // a server path with an empty piece, such as a stored leading "\\", or no share name
     };

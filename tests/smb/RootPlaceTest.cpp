@@ -73,14 +73,14 @@ INSTANTIATE_TEST_SUITE_P(
         RootCase{"/srv/chat", Kind::LocalFolder, "/srv/chat", "", "", {}},
         RootCase{"/srv/My Chat/", Kind::LocalFolder, "/srv/My Chat/", "", "", {}},
         // Mounted shares: names of machine and share ignore letter case; the rest is kept.
-        RootCase{"fs1\\chat", Kind::LocalFolder, "/mnt/chat", "", "", {}},
-        RootCase{"FS1\\CHAT\\Parlo\\Main", Kind::LocalFolder, "/mnt/chat/Parlo/Main", "", "", {}},
+        RootCase{"fs1\\chat", Kind::MountedShare, "/mnt/chat", "", "", {}},
+        RootCase{"FS1\\CHAT\\Parlo\\Main", Kind::MountedShare, "/mnt/chat/Parlo/Main", "", "", {}},
         // The longest mounted folder wins.
-        RootCase{"fs1\\chat\\deep\\er\\x", Kind::LocalFolder, "/mnt/deeper/x", "", "", {}},
-        RootCase{"fs1\\chat\\deep", Kind::LocalFolder, "/mnt/chat/deep", "", "", {}},
-        RootCase{"fs2\\Team Share", Kind::LocalFolder, "/mnt/team share", "", "", {}},
-        RootCase{"NAS\\Public\\parlo", Kind::LocalFolder, "@/smb-share:server=nas,share=public,user=ann/parlo", "", "", {}},
-        RootCase{"nas\\a,b", Kind::LocalFolder, "@/smb-share:server=nas,share=a%2Cb", "", "", {}},
+        RootCase{"fs1\\chat\\deep\\er\\x", Kind::MountedShare, "/mnt/deeper/x", "", "", {}},
+        RootCase{"fs1\\chat\\deep", Kind::MountedShare, "/mnt/chat/deep", "", "", {}},
+        RootCase{"fs2\\Team Share", Kind::MountedShare, "/mnt/team share", "", "", {}},
+        RootCase{"NAS\\Public\\parlo", Kind::MountedShare, "@/smb-share:server=nas,share=public,user=ann/parlo", "", "", {}},
+        RootCase{"nas\\a,b", Kind::MountedShare, "@/smb-share:server=nas,share=a%2Cb", "", "", {}},
         // Shares nobody mounted go through the network.
         RootCase{"127.0.0.1\\parlo", Kind::Share, "", "127.0.0.1", "parlo", {}},
         RootCase{"fs3\\chat\\Parlo\\Main", Kind::Share, "", "fs3", "chat", {"Parlo", "Main"}},

@@ -1,6 +1,7 @@
 #include "StoreEnvironment.h"
 
 #include "SambaFixture.h"
+#include "store/LocalFileSystem.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,13 @@ namespace {
 
 class LocalEnvironment : public StoreEnvironment {
 public:
+    LocalEnvironment() = default;
+    // A folder the program treats as a mounted share: files are replaced in place there.
+    explicit LocalEnvironment(store::LocalFileSystem::Replacement replacement)
+        : backends_([replacement](const QString& root) { return std::make_unique<store::LocalFileSystem>(root, replacement); })
+    {
+    }
+
     QString serverPath() const override { return dir_.path(); }
     store::Backends& backends() override { return backends_; }
 
@@ -102,6 +110,8 @@ std::vector<EnvironmentKind> storeEnvironments()
 {
     // The second share compares letter case, as some servers do: the same suite must pass there.
     return {{"Local", makeLocalEnvironment},
+            {"MountedShare",
+             [] { return std::make_unique<LocalEnvironment>(store::LocalFileSystem::Replacement::InPlace); }},
             {"Samba", [] { return std::make_unique<SambaEnvironment>("parlo"); }},
             {"SambaComparingCase", [] { return std::make_unique<SambaEnvironment>("parlo-case"); }}};
 }
