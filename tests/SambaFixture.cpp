@@ -122,10 +122,10 @@ void SambaServer::configure(store::Backends& backends, int timeoutMs) const
     qputenv(portVariable, QByteArray::number(port_));
 }
 
-QString SambaServer::freshFolder(const QString& share)
+QString SambaServer::freshFolder(const QString& share, bool asUser)
 {
     const QString name = QStringLiteral("run-%1-%2").arg(QCoreApplication::applicationPid()).arg(++folders_);
-    smbclient(share, {"mkdir " + quoted(name)});
+    smbclient(share, {"mkdir " + quoted(name)}, asUser);
     return name;
 }
 
@@ -147,18 +147,18 @@ QByteArray SambaServer::smbclient(const QString& share, const QStringList& comma
     return client.readAll();
 }
 
-std::optional<QByteArray> SambaServer::get(const QString& share, const QString& path) const
+std::optional<QByteArray> SambaServer::get(const QString& share, const QString& path, bool asUser) const
 {
     QTemporaryDir scratch;
     const QString local = scratch.filePath("got");
-    smbclient(share, {"get " + quoted(path) + ' ' + quoted(local)});
+    smbclient(share, {"get " + quoted(path) + ' ' + quoted(local)}, asUser);
     QFile file(local);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     return file.readAll();
 }
 
-bool SambaServer::put(const QString& share, const QString& path, const QByteArray& bytes) const
+bool SambaServer::put(const QString& share, const QString& path, const QByteArray& bytes, bool asUser) const
 {
     QTemporaryDir scratch;
     const QString local = scratch.filePath("put");
@@ -166,7 +166,7 @@ bool SambaServer::put(const QString& share, const QString& path, const QByteArra
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         return false;
     file.close();
-    const QByteArray output = smbclient(share, {"put " + quoted(local) + ' ' + quoted(path)});
+    const QByteArray output = smbclient(share, {"put " + quoted(local) + ' ' + quoted(path)}, asUser);
     return !output.contains("NT_STATUS_");
 }
 

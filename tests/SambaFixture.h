@@ -53,15 +53,15 @@ public:
     void configure(store::Backends& backends, int timeoutMs = 5000) const;
 
     // A new empty folder on the share, made with smbclient; its name.
-    QString freshFolder(const QString& share);
+    QString freshFolder(const QString& share, bool asUser = false);
 
     // Runs the smbclient command-line client on the share (as the user when `asUser`), one command a
     // line, and returns what it printed. Fails the test when it cannot run.
     QByteArray smbclient(const QString& share, const QStringList& commands, bool asUser = false) const;
     // The whole file as smbclient gets it; nothing when it cannot be had. `path` uses backslashes.
-    std::optional<QByteArray> get(const QString& share, const QString& path) const;
+    std::optional<QByteArray> get(const QString& share, const QString& path, bool asUser = false) const;
     // Puts `bytes` there with smbclient, replacing a file of that name.
-    bool put(const QString& share, const QString& path, const QByteArray& bytes) const;
+    bool put(const QString& share, const QString& path, const QByteArray& bytes, bool asUser = false) const;
     // Names in a folder, with their letter case as stored, as smbclient lists them.
     QStringList list(const QString& share, const QString& folder, bool filesOnly, bool asUser = false) const;
 

@@ -10,6 +10,7 @@
 #include "startup/Splash.h"
 #include "store/Backends.h"
 #include "store/Settings.h"
+#include "store/SmbFileSystem.h"
 #include "store/Store.h"
 #include "ui/QtDialogs.h"
 #include "ui/Timer.h"
@@ -37,6 +38,7 @@ Program::Program(Parts parts)
         ownAgent_ = std::make_unique<agent::NoCharacterAgent>();
         agent_ = ownAgent_.get();
     }
+    backends_->setCredentialsPrompt([this](const QString& share) { return askShareLogin(share); });
     store_ = std::make_unique<store::Store>(*backends_);
     localSettings_ = std::make_unique<store::LocalSettings>(
         parts.settingsPath.value_or(platform::localSettingsPath()), store_->codePage());
@@ -44,7 +46,22 @@ Program::Program(Parts parts)
     scratchFolder_ = parts.scratchFolder;
 }
 
-Program::~Program() = default;
+Program::~Program()
+{
+    backends_->setCredentialsPrompt({});
+}
+
+std::optional<store::SmbCredentials> Program::askShareLogin(const QString& share)
+{
+    if (hasEnded())
+        return std::nullopt;
+    // The question comes in the middle of a file operation: no tick may start another meanwhile.
+    ui::OneThread::Scope scope(guard_);
+    const std::optional<ui::ShareLogin> login = dialogs_->shareLogin(share);
+    if (!login)
+        return std::nullopt;
+    return store::SmbCredentials{login->user, login->domain, login->password};
+}
 
 template <typename Screen> Screen& Program::screen(std::unique_ptr<Screen>& slot)
 {

@@ -12,7 +12,7 @@
 class QWidget;
 
 namespace agent { class Agent; }
-namespace store { class Backends; class LocalSettings; class Store; }
+namespace store { class Backends; class LocalSettings; class Store; struct SmbCredentials; }
 namespace ui { class Dialogs; class Timer; }
 namespace room { class Chat; }
 namespace startup { class EnterPW; class Login; class NewRoom; class Splash; }
@@ -62,6 +62,7 @@ public:
     void setAdminFactories(ScreenFactory userAdmin, ScreenFactory roomAdmin);
 
     store::Store& store() { return *store_; }
+    store::Backends& backends() { return *backends_; }
     store::LocalSettings& localSettings() { return *localSettings_; }
     ui::Dialogs& dialogs() { return *dialogs_; }
     agent::Agent& agent() { return *agent_; }
@@ -82,6 +83,8 @@ signals:
 
 private:
     template <typename Screen> Screen& screen(std::unique_ptr<Screen>& slot);
+    // The login dialog, for a share that lets no guests in.
+    std::optional<store::SmbCredentials> askShareLogin(const QString& share);
 
     ui::OneThread guard_;
     std::unique_ptr<store::Backends> ownBackends_;

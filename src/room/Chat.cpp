@@ -51,7 +51,10 @@ QFont makeFont(const QStringList& families, qreal points, bool bold)
 } // namespace
 
 Chat::Chat(app::Program& program)
-    : program_(program), transcriptReport_(program.dialogs()), membersReport_(program.dialogs())
+    : program_(program),
+      transcriptReport_(program.dialogs()),
+      membersReport_(program.dialogs()),
+      shareReport_(program.dialogs())
 {
     setObjectName(QStringLiteral("Chat"));
     setWindowTitle(QStringLiteral("Parlo - Please connect to a Room"));
@@ -182,6 +185,17 @@ void Chat::report(const QString& message)
     program_.dialogs().message(message, ui::Buttons::Ok, ui::Icon::Critical);
 }
 
+void Chat::pollFailed(ui::FailureReport& report, const store::StoreError& error)
+{
+    (error.shareUnreachable() ? shareReport_ : report).failed(error.message());
+}
+
+void Chat::pollSucceeded(ui::FailureReport& report)
+{
+    report.succeeded();
+    shareReport_.succeeded();
+}
+
 void Chat::closeEvent(QCloseEvent* event)
 {
     // Closing the window leaves the room, as Leave does; nothing is lost.
@@ -201,10 +215,11 @@ void Chat::Timer1_Timer()
     try {
         poll = program_.store().poll(store::paths::roomTranscript(program_.server(), room()));
     } catch (const store::StoreError& error) {
-        transcriptReport_.failed(error.message());
+        // The room is still there as far as anybody knows: stay in it and try at the next tick.
+        pollFailed(transcriptReport_, error);
         return;
     }
-    transcriptReport_.succeeded();
+    pollSucceeded(transcriptReport_);
     switch (poll.state) {
     case store::PollState::Missing:
         transcriptMissing();
@@ -241,15 +256,15 @@ void Chat::Timer2_Timer()
     try {
         const QString server = program_.server();
         if (store::rooms::ensureMemberList(store, server, room())) {
-            membersReport_.succeeded();
+            pollSucceeded(membersReport_);
             return;
         }
         const store::Poll poll = store.poll(store::paths::memberList(server, room()));
-        membersReport_.succeeded();
+        pollSucceeded(membersReport_);
         if (poll.state == store::PollState::Read)
             checkifsame(poll.bytes);
     } catch (const store::StoreError& error) {
-        membersReport_.failed(error.message());
+        pollFailed(membersReport_, error);
     }
 }
 

@@ -13,6 +13,7 @@ class QPushButton;
 
 namespace agent { class Character; }
 namespace app { class Program; }
+namespace store { class StoreError; }
 namespace ui { class Timer; }
 
 namespace room {
@@ -71,6 +72,8 @@ private:
     void transcriptMissing();
     void remfromList();
     void report(const QString& message);
+    void pollFailed(ui::FailureReport& report, const store::StoreError& error);
+    void pollSucceeded(ui::FailureReport& report);
     QString room() const;
 
     app::Program& program_;
@@ -79,6 +82,7 @@ private:
     agent::Character* character_ = nullptr;
     ui::FailureReport transcriptReport_;
     ui::FailureReport membersReport_;
+    ui::FailureReport shareReport_;  // a share that cannot be reached fails both polls: said once
 };
 
 } // namespace room

@@ -3,6 +3,7 @@
 #include "app/Program.h"
 #include "room/Chat.h"
 #include "startup/Login.h"
+#include "store/Backends.h"
 #include "store/Paths.h"
 #include "store/Settings.h"
 #include "store/Store.h"
@@ -135,6 +136,7 @@ void Splash::askForPath()
 
 void Splash::Command1_Click()
 {
+    program_.backends().askAgainForLogins();
     try {
         program_.localSettings().save(TextBox1->text());
     } catch (const store::StoreError& error) {

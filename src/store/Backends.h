@@ -49,6 +49,9 @@ public:
     // How the program asks for a name and password when a share lets no guests in. Asked once per
     // share; the answer is kept in memory for the run.
     void setCredentialsPrompt(SmbCredentialsPrompt prompt);
+    // The user tries again (a server path entered anew): shares whose question was declined are
+    // asked once more.
+    void askAgainForLogins() { logins_->forgetDeclined(); }
 
     // Tests reach a server on a port of their own, and a shorter timeout; the program always uses
     // the standard port.

@@ -203,9 +203,12 @@ void SmbFileSystem::fail(const QString& action, const QString& path, int error)
 {
     // Let go of the connection at the next operation, not now: saying goodbye to a server that
     // does not answer takes another timeout, and the user should hear of the failure first.
-    if (isConnectionError(error))
+    const QString reason = reasonOf(error, options_.timeoutMs);
+    if (isConnectionError(error)) {
         broken_ = true;
-    throw StoreError::failed(action, displayPath(path), reasonOf(error, options_.timeoutMs));
+        throw StoreError::unreachable(action, displayPath(path), reason);
+    }
+    throw StoreError::failed(action, displayPath(path), reason);
 }
 
 void SmbFileSystem::connect(const QString& action, const QString& path)

@@ -26,7 +26,7 @@ using SmbCredentialsPrompt = std::function<std::optional<SmbCredentials>(const Q
 
 // The names and passwords of one run, per share, in memory only. A share is asked for once: the
 // answer is kept while the share accepts it; a refused one is dropped, so the next operation asks
-// again; a declined question is not asked again.
+// again; a declined question is not asked again until forgetDeclined().
 class SmbLogins {
 public:
     void setPrompt(SmbCredentialsPrompt prompt) { prompt_ = std::move(prompt); }
@@ -36,6 +36,8 @@ public:
     // Asks the user; nothing when there is nobody to ask or the user declines.
     std::optional<SmbCredentials> ask(const QString& shareKey, const QString& shareText);
     void refused(const QString& shareKey);
+    // The user tries again: a share whose question was declined is asked once more.
+    void forgetDeclined() { declined_.clear(); }
 
 private:
     SmbCredentialsPrompt prompt_;

@@ -19,10 +19,20 @@ public:
         return StoreError(QStringLiteral("Could not %1 \"%2\": %3.").arg(action, file, reason));
     }
 
+    // The same, for a share that cannot be reached at all: every other file on it fails alike.
+    static StoreError unreachable(const QString& action, const QString& file, const QString& reason)
+    {
+        StoreError error = failed(action, file, reason);
+        error.shareUnreachable_ = true;
+        return error;
+    }
+
     const QString& message() const { return message_; }
+    bool shareUnreachable() const { return shareUnreachable_; }
 
 private:
     QString message_;
+    bool shareUnreachable_ = false;
 };
 
 } // namespace store

@@ -22,6 +22,13 @@ struct FileDialogSettings {
     bool hideReadOnly = false;
 };
 
+// A name and password for a share that lets no guests in. Kept in memory only.
+struct ShareLogin {
+    QString user;
+    QString domain;
+    QString password;
+};
+
 // The modal dialogs the screens use. The Qt implementation shows real ones; tests script the answers.
 class Dialogs {
 public:
@@ -32,6 +39,9 @@ public:
     virtual QString input(const QString& prompt, const QString& title) = 0;
     // The chosen file; nothing when cancelled.
     virtual std::optional<QString> openFile(const FileDialogSettings& settings) = 0;
+    // Asks for the user name, domain and password of a share such as \\machine\share that lets no
+    // guests in; nothing when cancelled.
+    virtual std::optional<ShareLogin> shareLogin(const QString& share) = 0;
 
     Answer message(const QString& text, Buttons buttons = Buttons::Ok, Icon icon = Icon::None)
     {

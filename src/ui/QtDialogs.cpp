@@ -1,5 +1,7 @@
 #include "ui/QtDialogs.h"
 
+#include "ui/ShareLoginDialog.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -68,6 +70,14 @@ std::optional<QString> QtDialogs::openFile(const FileDialogSettings& settings)
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();
+}
+
+std::optional<ShareLogin> QtDialogs::shareLogin(const QString& share)
+{
+    ShareLoginDialog dialog(share, QApplication::activeWindow());
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.answer();
 }
 
 } // namespace ui

@@ -1,4 +1,5 @@
 #include "GuiFixture.h"
+#include "SambaFixture.h"
 
 #include "store/LocalFileSystem.h"
 #include "store/Settings.h"
@@ -28,7 +29,21 @@ QStringList items(QListWidget* list)
 
 using ChatTest = GuiTest;
 
-TEST_F(ChatTest, TwoPeopleChatEndToEnd)
+// The whole chat, once on a folder and once on the Samba share.
+enum class Where { Folder, Share };
+
+class EndToEndTest : public GuiTest, public ::testing::WithParamInterface<Where> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == Where::Share)
+            place_ = shareStore(SambaServer::shared(), "parlo");
+        else
+            GuiTest::SetUp();
+    }
+};
+
+TEST_P(EndToEndTest, TwoPeopleChat)
 {
     makeRoom("Lobby", "Ann");
     auto ann = client("ann");
@@ -88,6 +103,11 @@ TEST_F(ChatTest, TwoPeopleChatEndToEnd)
     EXPECT_TRUE(ann->chat().Timer2->tick());
     EXPECT_EQ(items(ann->chat().UsrList), QStringList({"Ann (ann)"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(, EndToEndTest, ::testing::Values(Where::Folder, Where::Share),
+                         [](const ::testing::TestParamInfo<Where>& info) {
+                             return info.param == Where::Share ? "OnTheShare" : "OnAFolder";
+                         });
 
 TEST_F(ChatTest, ClosingTheSystemTakesAUserOutOfTheRoomBeforeTheReason)
 {

@@ -1,5 +1,7 @@
 #include "GuiFixture.h"
 
+#include "SambaFixture.h"
+
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -9,12 +11,102 @@
 
 #include "ui/Timer.h"
 
-Client::Client(const QString& storeRoot, const QString& loginName, const QString& home)
+namespace {
+
+class FolderStore : public StorePlace {
+public:
+    FolderStore()
+    {
+        EXPECT_TRUE(dir_.isValid());
+        EXPECT_TRUE(QDir(dir_.path()).mkpath("Chat"));
+    }
+
+    QString serverPath() const override { return dir_.path(); }
+
+    std::optional<QByteArray> get(const QString& relative) const override
+    {
+        QFile f(file(relative));
+        if (!f.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return f.readAll();
+    }
+
+    void put(const QString& relative, const QByteArray& content) override
+    {
+        QDir().mkpath(QFileInfo(file(relative)).absolutePath());
+        QFile f(file(relative));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(content);
+    }
+
+private:
+    QString file(const QString& relative) const { return dir_.path() + "/Chat/" + relative; }
+
+    QTemporaryDir dir_;
+};
+
+class ShareStore : public StorePlace {
+public:
+    ShareStore(SambaServer& samba, const QString& share, bool asUser, int timeoutMs)
+        : samba_(samba), share_(share), asUser_(asUser), timeoutMs_(timeoutMs),
+          folder_(samba.freshFolder(share, asUser))
+    {
+        samba_.smbclient(share_, {"mkdir \"" + folder_ + "\\Chat\""}, asUser_);
+    }
+
+    QString serverPath() const override { return samba_.serverPath(share_, folder_); }
+
+    std::optional<QByteArray> get(const QString& relative) const override
+    {
+        return samba_.get(share_, onShare(relative), asUser_);
+    }
+
+    void put(const QString& relative, const QByteArray& content) override
+    {
+        // The folders on the way, made where missing (smbclient reports the ones that exist).
+        const QStringList pieces = relative.split('/');
+        QString folder = folder_ + "\\Chat";
+        for (qsizetype i = 0; i + 1 < pieces.size(); ++i) {
+            folder += "\\" + pieces[i];
+            samba_.smbclient(share_, {"mkdir \"" + folder + "\""}, asUser_);
+        }
+        ASSERT_TRUE(samba_.put(share_, onShare(relative), content, asUser_));
+    }
+
+    void configure(store::Backends& backends) const override { samba_.configure(backends, timeoutMs_); }
+
+private:
+    QString onShare(const QString& relative) const
+    {
+        return folder_ + "\\Chat\\" + QString(relative).replace('/', '\\');
+    }
+
+    SambaServer& samba_;
+    QString share_;
+    bool asUser_;
+    int timeoutMs_;
+    QString folder_;
+};
+
+} // namespace
+
+std::unique_ptr<StorePlace> folderStore()
+{
+    return std::make_unique<FolderStore>();
+}
+
+std::unique_ptr<StorePlace> shareStore(SambaServer& samba, const QString& share, bool asUser, int timeoutMs)
+{
+    return std::make_unique<ShareStore>(samba, share, asUser, timeoutMs);
+}
+
+Client::Client(const StorePlace& place, const QString& loginName, const QString& home)
     : settingsPath(home + "/" + loginName + "/Parlo.ini"),
       scratchFolder(home + "/" + loginName + "/scratch"),
-      storeRoot_(storeRoot)
+      storeRoot_(place.serverPath())
 {
     QDir().mkpath(scratchFolder);
+    place.configure(backends_);
     app::Parts parts;
     parts.backends = &backends_;
     parts.dialogs = &dialogs;
@@ -50,29 +142,22 @@ void Client::enter(const QString& nickname, const QString& room)
 
 void GuiTest::SetUp()
 {
-    ASSERT_TRUE(storeDir_.isValid());
-    ASSERT_TRUE(QDir(root()).mkpath("Chat"));
+    place_ = folderStore();
 }
 
 QByteArray GuiTest::bytes(const QString& relative) const
 {
-    QFile f(file(relative));
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return f.readAll();
+    return place_->get(relative).value_or(QByteArray("<missing>"));
 }
 
 void GuiTest::put(const QString& relative, const QByteArray& content)
 {
-    QDir().mkpath(QFileInfo(file(relative)).absolutePath());
-    QFile f(file(relative));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(content);
+    place_->put(relative, content);
 }
 
 bool GuiTest::exists(const QString& relative) const
 {
-    return QFile::exists(file(relative));
+    return place_->get(relative).has_value();
 }
 
 void GuiTest::makeRoom(const QString& room, const QString& creator)
@@ -83,5 +168,5 @@ void GuiTest::makeRoom(const QString& room, const QString& creator)
 
 std::unique_ptr<Client> GuiTest::client(const QString& loginName)
 {
-    return std::make_unique<Client>(root(), loginName, homeDir_.path());
+    return std::make_unique<Client>(*place_, loginName, homeDir_.path());
 }

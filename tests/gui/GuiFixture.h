@@ -18,12 +18,36 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+
+class SambaServer;
+
+// Where a test's store lies, and the test's own look at its files, as bytes: a temporary folder, or
+// a fresh folder on a share of the Samba server, looked at with the smbclient command-line client.
+class StorePlace {
+public:
+    virtual ~StorePlace() = default;
+
+    // What is typed as the server path at start-up.
+    virtual QString serverPath() const = 0;
+    // A file below Chat, such as "Rooms/Lobby.txt"; nothing when there is none.
+    virtual std::optional<QByteArray> get(const QString& relative) const = 0;
+    virtual void put(const QString& relative, const QByteArray& content) = 0;
+    // Makes a program's backends reach the store.
+    virtual void configure(store::Backends&) const {}
+};
+
+std::unique_ptr<StorePlace> folderStore();
+// `asUser`: the share lets no guests in, so smbclient logs in as the server's user. `timeoutMs`: how
+// long programs wait for the server.
+std::unique_ptr<StorePlace> shareStore(SambaServer& samba, const QString& share, bool asUser = false,
+                                       int timeoutMs = 5000);
 
 // One client: a Program with its own login name, settings file, scratch folder, scripted dialogs
-// and recording character, on the shared store folder of the test.
+// and recording character, on the shared store of the test.
 class Client {
 public:
-    Client(const QString& storeRoot, const QString& loginName, const QString& home);
+    Client(const StorePlace& place, const QString& loginName, const QString& home);
 
     // Starts the program with the store's path already known, and ticks the start-up timer once.
     void start();
@@ -48,12 +72,15 @@ private:
     bool ended_ = false;
 };
 
-// A temporary store: its root folder holds Chat, and every file can be read and written as bytes.
+// A temporary store (a folder, unless a test puts another in place): it holds Chat, and every file
+// can be read and written as bytes.
 class GuiTest : public ::testing::Test {
 protected:
     void SetUp() override;
 
-    QString root() const { return storeDir_.path(); }
+    // The server path; on a folder store, the folder.
+    QString root() const { return place_->serverPath(); }
+    // The file on a folder store.
     QString file(const QString& relative) const { return root() + "/Chat/" + relative; }
     QByteArray bytes(const QString& relative) const;
     void put(const QString& relative, const QByteArray& content);
@@ -62,6 +89,6 @@ protected:
     void makeRoom(const QString& room, const QString& creator);
     std::unique_ptr<Client> client(const QString& loginName);
 
-    QTemporaryDir storeDir_;
+    std::unique_ptr<StorePlace> place_;
     QTemporaryDir homeDir_;
 };

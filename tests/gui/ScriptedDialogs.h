@@ -23,6 +23,9 @@ public:
     QList<Shown> shown;
     QList<ui::FileDialogSettings> fileDialogs;
     std::function<void(const Shown&)> whileOpen;   // runs while a message box is up
+    std::deque<std::optional<ui::ShareLogin>> shareLogins;  // login dialogs; cancelled when empty
+    QStringList sharesAsked;
+    std::function<void()> whileLoginOpen;          // runs while the login dialog is up
 
     using ui::Dialogs::message;
     ui::Answer message(const QString& text, ui::Buttons buttons, ui::Icon icon, const QString& title) override
@@ -49,6 +52,18 @@ public:
         std::optional<QString> file = files.front();
         files.pop_front();
         return file;
+    }
+
+    std::optional<ui::ShareLogin> shareLogin(const QString& share) override
+    {
+        sharesAsked.append(share);
+        if (whileLoginOpen)
+            whileLoginOpen();
+        if (shareLogins.empty())
+            return std::nullopt;
+        std::optional<ui::ShareLogin> login = shareLogins.front();
+        shareLogins.pop_front();
+        return login;
     }
 
     QStringList texts() const
