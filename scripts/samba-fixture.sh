@@ -6,6 +6,9 @@
 #   samba-fixture.sh stop <folder>    stops that smbd by its process id
 #   samba-fixture.sh fresh <folder>   stops a server left in <folder> by an earlier run, empties the
 #                                     folder and starts anew
+#   samba-fixture.sh try <folder>     as root: fresh, on the standard port 445, with a Chat folder in
+#                                     the shares "parlo" and "parlo-user", so that Parlo itself can be
+#                                     pointed at 127.0.0.1\parlo (or 127.0.0.1\parlo-user, to log in)
 # Shares, all below <folder>/shares:
 #   parlo       guests may read and write
 #   parlo-user  only the user named in <folder>/user (first line: name, second line: password)
@@ -14,7 +17,7 @@
 # for the smbclient command-line client.
 set -euo pipefail
 
-usage() { echo "usage: $0 start|stop|fresh <folder>" >&2; exit 2; }
+usage() { echo "usage: $0 start|stop|fresh|try <folder>" >&2; exit 2; }
 (($# == 2)) || usage
 action=$1
 mkdir -p "$2"
@@ -124,8 +127,8 @@ start() {
   local attempt
   for attempt in 1 2 3 4 5 6 7 8; do
     if ((fresh)); then
-      port=$((20000 + RANDOM % 40000))
-      answers "$port" && continue
+      port=${standard_port:-$((20000 + RANDOM % 40000))}
+      answers "$port" && { [[ -z ${standard_port:-} ]] && continue; echo "port $port is taken" >&2; exit 1; }
       write_config "$port" "$user"
       printf '%s\n%s\n' "$password" "$password" |
         smbpasswd -c "$dir/smb.conf" -s -a "$user" >/dev/null
@@ -180,8 +183,22 @@ fresh() {
   start
 }
 
+try() {
+  if ((EUID != 0)); then
+    echo "the standard port 445 needs root" >&2
+    exit 1
+  fi
+  standard_port=445
+  fresh
+  mkdir -p "$dir/shares/parlo/Chat" "$dir/shares/parlo-user/Chat"
+  chmod 0777 "$dir/shares/parlo/Chat"
+  echo "Parlo's server path: 127.0.0.1\\parlo   (stop with: bash $0 stop $dir)"
+  echo "A share that needs a user: 127.0.0.1\\parlo-user   user $(sed -n 1p "$dir/user"), password $(sed -n 2p "$dir/user")"
+}
+
 case $action in
   start) start ;;
+  try) try ;;
   stop) stop ;;
   fresh) fresh ;;
   *) usage ;;

@@ -200,7 +200,7 @@ TEST_P(LostShareInRoomTest, ThePollsReportItOnceAndTheUserStaysInTheRoom)
     samba->signalAll(SIGKILL);
     EXPECT_TRUE(ann->chat().Timer1->tick());
     EXPECT_TRUE(ann->chat().Timer2->tick());
-    EXPECT_EQ(ann->dialogs.shown.size(), 2);
+    EXPECT_EQ(ann->dialogs.shown.size(), 2) << ann->dialogs.texts().join("\n").toStdString();
     samba->stop();
     ASSERT_TRUE(samba->start());
 }
