@@ -209,11 +209,23 @@ void Chat::closeEvent(QCloseEvent* event)
         hide();
 }
 
+void Chat::folderStillThere(const store::StorePath& file, const store::StorePath& folder)
+{
+    store::Store& store = program_.store();
+    if (!store.folderExists(folder))
+        throw store::StoreError::unreachable(QStringLiteral("find"), store.display(file),
+                                             QStringLiteral("its folder is gone too, so the share may be lost"));
+}
+
 void Chat::Timer1_Timer()
 {
     store::Poll poll;
     try {
-        poll = program_.store().poll(store::paths::roomTranscript(program_.server(), room()));
+        const QString server = program_.server();
+        const store::StorePath transcript = store::paths::roomTranscript(server, room());
+        poll = program_.store().poll(transcript);
+        if (poll.state == store::PollState::Missing)
+            folderStillThere(transcript, store::paths::roomsFolder(server));
     } catch (const store::StoreError& error) {
         // The room is still there as far as anybody knows: stay in it and try at the next tick.
         pollFailed(transcriptReport_, error);
@@ -255,11 +267,14 @@ void Chat::Timer2_Timer()
     store::Store& store = program_.store();
     try {
         const QString server = program_.server();
+        const store::StorePath memberList = store::paths::memberList(server, room());
+        if (!store.fileExists(memberList))
+            folderStillThere(memberList, store::paths::listsFolder(server));
         if (store::rooms::ensureMemberList(store, server, room())) {
             pollSucceeded(membersReport_);
             return;
         }
-        const store::Poll poll = store.poll(store::paths::memberList(server, room()));
+        const store::Poll poll = store.poll(memberList);
         pollSucceeded(membersReport_);
         if (poll.state == store::PollState::Read)
             checkifsame(poll.bytes);

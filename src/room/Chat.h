@@ -13,7 +13,7 @@ class QPushButton;
 
 namespace agent { class Character; }
 namespace app { class Program; }
-namespace store { class StoreError; }
+namespace store { class StoreError; struct StorePath; }
 namespace ui { class Timer; }
 
 namespace room {
@@ -72,6 +72,9 @@ private:
     void transcriptMissing();
     void remfromList();
     void report(const QString& message);
+    // A file of the room is missing: it was deleted only if its folder is still there. A share that
+    // lost its folders (a mount gone away) has not lost the room; that is reported as a failure.
+    void folderStillThere(const store::StorePath& file, const store::StorePath& folder);
     void pollFailed(ui::FailureReport& report, const store::StoreError& error);
     void pollSucceeded(ui::FailureReport& report);
     QString room() const;

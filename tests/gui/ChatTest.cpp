@@ -163,6 +163,33 @@ TEST_F(ChatTest, VanishedTranscriptReturnsToTheSignInScreenWritingNothing)
     EXPECT_NE(ann->chat().usersText(), "LOGIN");
 }
 
+// A mount that went away leaves an empty folder: the room files and their folders are all gone.
+TEST_F(ChatTest, AStoreGoneAsAWholeIsAFailureNotAVanishedRoom)
+{
+    makeRoom("Lobby", "Ann");
+    auto ann = client("ann");
+    ann->start();
+    ann->enter("Ann", "Lobby");
+    ASSERT_TRUE(QDir(root()).rename("Chat", "Chat.away"));
+
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_TRUE(ann->chat().Timer1->tick());
+        EXPECT_TRUE(ann->chat().Timer2->tick());
+    }
+    ASSERT_EQ(ann->dialogs.shown.size(), 1) << ann->dialogs.texts().join('\n').toStdString();
+    EXPECT_TRUE(ann->dialogs.shown[0].text.contains("Lobby.txt")) << ann->dialogs.shown[0].text.toStdString();
+    EXPECT_EQ(ann->dialogs.shown[0].icon, ui::Icon::Critical);
+    EXPECT_TRUE(ann->chat().isVisible());
+    EXPECT_TRUE(ann->chat().Timer1->isEnabled());
+    EXPECT_FALSE(QDir(root()).exists("Chat"));  // nothing made in its place
+
+    ASSERT_TRUE(QDir(root()).rename("Chat.away", "Chat"));
+    EXPECT_TRUE(ann->chat().Timer1->tick());
+    EXPECT_TRUE(ann->chat().Timer2->tick());
+    EXPECT_TRUE(ann->chat().said().startsWith(" -- Ann has joined this room. --"));
+    EXPECT_EQ(ann->dialogs.shown.size(), 1);
+}
+
 TEST_F(ChatTest, VanishedMemberListIsRecreatedEmptyAndShownEmptyAtTheNextPoll)
 {
     makeRoom("Lobby", "Ann");
