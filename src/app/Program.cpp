@@ -1,6 +1,6 @@
 #include "app/Program.h"
 
-#include "agent/NoCharacterAgent.h"
+#include "agent/DesktopAgent.h"
 #include "platform/Locations.h"
 #include "platform/LoginName.h"
 #include "room/Chat.h"
@@ -34,7 +34,7 @@ Program::Program(Parts parts)
         dialogs_ = ownDialogs_.get();
     }
     if (!agent_) {
-        ownAgent_ = std::make_unique<agent::NoCharacterAgent>();
+        ownAgent_ = std::make_unique<agent::DesktopAgent>();
         agent_ = ownAgent_.get();
     }
     store_ = std::make_unique<store::Store>(*backends_);

@@ -31,6 +31,8 @@ const QString characterId = QStringLiteral("Merlin");
 const QString loggedOut = QStringLiteral("LOGIN");
 const QString roomFileLost =
     QStringLiteral("Parlo cannot load the chat room file.   You are now being returned to the login screen.");
+const QString withoutCharacter =
+    QStringLiteral("The room goes on without the character; \"Select another Agent Character\" tries another file.");
 
 template <typename Control> Control* control(Control* made, const QString& name, const QRect& geometry)
 {
@@ -51,7 +53,10 @@ QFont makeFont(const QStringList& families, qreal points, bool bold)
 } // namespace
 
 Chat::Chat(app::Program& program)
-    : program_(program), transcriptReport_(program.dialogs()), membersReport_(program.dialogs())
+    : program_(program),
+      transcriptReport_(program.dialogs()),
+      membersReport_(program.dialogs()),
+      characterReport_(program.dialogs(), ui::Icon::Information)
 {
     setObjectName(QStringLiteral("Chat"));
     setWindowTitle(QStringLiteral("Parlo - Please connect to a Room"));
@@ -341,18 +346,17 @@ void Chat::loadagent()
     agent::Agent& agent = program_.agent();
     agent.setConnected(true);
     QString error;
-    if (!agent.Load(characterId, program_.login().dlgFileName, &error)) {
-        // Without a character there is nothing to speak through: voice goes off for this visit.
-        character_ = nullptr;
-        EVoice->setEnabled(false);
-        program_.dialogs().message(error, ui::Buttons::Ok, ui::Icon::Information);
-        return;
-    }
-    character_ = agent.Characters(characterId);
+    const bool loaded = agent.Load(characterId, program_.login().dlgFileName, &error);
+    character_ = loaded ? agent.Characters(characterId) : nullptr;
     if (!character_) {
+        // Nothing to speak through: voice stays off until a character loads.
         EVoice->setEnabled(false);
+        if (error.isEmpty())
+            error = QStringLiteral("The character could not be loaded.");
+        characterReport_.failed(error + QStringLiteral("   ") + withoutCharacter);
         return;
     }
+    characterReport_.succeeded();
     character_->Show();
     character_->Speak(QStringLiteral("Welcome to Parlo"));
     character_->MoveTo(320, 96);
@@ -371,13 +375,16 @@ void Chat::AgentSelect_Click()
         EVoice->setChecked(false);
         return;
     }
+    // Enabled before loading, so that a character that cannot load leaves voice off; the user asked
+    // anew, so a failure is told again.
     EVoice->setEnabled(true);
+    characterReport_.succeeded();
     loadagent();
 }
 
 void Chat::checkagent(const QByteArray& transcript)
 {
-    if (!EVoice->isChecked() || !EVoice->isEnabled() || !character_)
+    if (!EVoice->isChecked() || !character_)
         return;
     character_->Speak(program_.store().codePage().decode(store::text::firstLine(transcript)));
 }

@@ -79,6 +79,8 @@ private:
     agent::Character* character_ = nullptr;
     ui::FailureReport transcriptReport_;
     ui::FailureReport membersReport_;
+    // A character that cannot load is told once, not at every visit; choosing again tells anew.
+    ui::FailureReport characterReport_;
 };
 
 } // namespace room

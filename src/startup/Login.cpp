@@ -240,6 +240,7 @@ void Login::Command2_Click()
 
 void Login::Command3_Click()
 {
+    dlg.fileName = dlgFileName;
     if (const std::optional<QString> file = program_.dialogs().openFile(dlg))
         dlgFileName = *file;
 }

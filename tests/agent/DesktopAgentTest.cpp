@@ -1,5 +1,5 @@
 #include "agent/DesktopAgent.h"
-#include "agent/RecordingAgent.h"
+#include "fakes/RecordingAgent.h"
 
 #include <QDir>
 #include <QFile>

@@ -9,7 +9,7 @@
 
 #include "ui/Timer.h"
 
-Client::Client(const QString& storeRoot, const QString& loginName, const QString& home)
+Client::Client(const QString& storeRoot, const QString& loginName, const QString& home, agent::Agent* ownAgent)
     : settingsPath(home + "/" + loginName + "/Parlo.ini"),
       scratchFolder(home + "/" + loginName + "/scratch"),
       storeRoot_(storeRoot)
@@ -18,7 +18,7 @@ Client::Client(const QString& storeRoot, const QString& loginName, const QString
     app::Parts parts;
     parts.backends = &backends_;
     parts.dialogs = &dialogs;
-    parts.agent = &agent;
+    parts.agent = ownAgent ? ownAgent : &agent;
     parts.loginName = loginName;
     parts.settingsPath = settingsPath;
     parts.scratchFolder = scratchFolder;
@@ -81,7 +81,7 @@ void GuiTest::makeRoom(const QString& room, const QString& creator)
     put("Lists/" + room + ".txt", "End of List");
 }
 
-std::unique_ptr<Client> GuiTest::client(const QString& loginName)
+std::unique_ptr<Client> GuiTest::client(const QString& loginName, agent::Agent* agent)
 {
-    return std::make_unique<Client>(root(), loginName, homeDir_.path());
+    return std::make_unique<Client>(root(), loginName, homeDir_.path(), agent);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RecordingAgent.h"
+#include "fakes/RecordingAgent.h"
 #include "ScriptedDialogs.h"
 
 #include "app/Program.h"
@@ -20,10 +20,10 @@
 #include <memory>
 
 // One client: a Program with its own login name, settings file, scratch folder, scripted dialogs
-// and recording character, on the shared store folder of the test.
+// and recording character (or the character facility given), on the shared store folder of the test.
 class Client {
 public:
-    Client(const QString& storeRoot, const QString& loginName, const QString& home);
+    Client(const QString& storeRoot, const QString& loginName, const QString& home, agent::Agent* ownAgent = nullptr);
 
     // Starts the program with the store's path already known, and ticks the start-up timer once.
     void start();
@@ -39,7 +39,7 @@ public:
     QString settingsPath;
     QString scratchFolder;
     ScriptedDialogs dialogs;
-    RecordingAgent agent;
+    agent::RecordingAgent agent;
 
 private:
     QString storeRoot_;
@@ -60,7 +60,8 @@ protected:
     bool exists(const QString& relative) const;
     // A room made as creating it leaves it: the created line, and an empty member list.
     void makeRoom(const QString& room, const QString& creator);
-    std::unique_ptr<Client> client(const QString& loginName);
+    // A client of the store; `agent` must outlive it.
+    std::unique_ptr<Client> client(const QString& loginName, agent::Agent* agent = nullptr);
 
     QTemporaryDir storeDir_;
     QTemporaryDir homeDir_;

@@ -1,5 +1,5 @@
 // Renders every screen of the program to <folder>/<screen>.png, filled as a person would see it.
-#include "RecordingAgent.h"
+#include "fakes/RecordingAgent.h"
 #include "ScriptedDialogs.h"
 
 #include "app/Program.h"
@@ -61,7 +61,7 @@ struct Client {
     }
     store::Backends backends;
     ScriptedDialogs dialogs;
-    RecordingAgent agent;
+    agent::RecordingAgent agent;
     std::unique_ptr<app::Program> program;
 };
 
