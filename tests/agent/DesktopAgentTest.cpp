@@ -1,4 +1,5 @@
 #include "agent/DesktopAgent.h"
+#include "QtPrinters.h"
 #include "fakes/RecordingAgent.h"
 
 #include <QDir>

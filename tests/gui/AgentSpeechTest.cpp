@@ -263,7 +263,7 @@ TEST_F(AgentSpeechTest, ACharacterThatCannotLoadIsToldOnceAndTheChatGoesOn)
     ann->agent.loadError = "The character's voice could not be started: no voice data.";
     ann->chat().Leave->click();
     ann->enter("Ann", "Lobby");
-    EXPECT_EQ(ann->dialogs.shown.size(), 3);
+    ASSERT_EQ(ann->dialogs.shown.size(), 3);
     EXPECT_EQ(ann->dialogs.shown[2].text, ann->agent.loadError + "   " + withoutCharacter);
     EXPECT_FALSE(ann->chat().EVoice->isEnabled());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QtPrinters.h"
 #include "fakes/RecordingAgent.h"
 #include "ScriptedDialogs.h"
 
