@@ -122,7 +122,10 @@ Chat::Chat(app::Program& program)
     AgentSelect = control(new QPushButton(QStringLiteral("Select another Agent &Character"), this),
                           QStringLiteral("AgentSelect"), {88, 416, 209, 25});
     EVoice = control(new QCheckBox(QStringLiteral("Enable &Voice"), this), QStringLiteral("EVoice"), {400, 420, 120, 22});
-    EVoice->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
+    // Its box must show, and its caption stay legible on the grey when voice is unavailable.
+    QPalette voicePalette = EVoice->palette();
+    voicePalette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(88, 88, 88));
+    EVoice->setPalette(voicePalette);
     Clear = control(new QPushButton(QStringLiteral("&Clear Room"), this), QStringLiteral("Clear"), {472, 296, 108, 58});
     Clear->setIcon(QIcon(ui::pictures::broom(32)));
     Clear->setIconSize({24, 24});

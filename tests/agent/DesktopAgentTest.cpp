@@ -164,6 +164,25 @@ TEST_F(DesktopAgentTest, DisconnectingUnloadsEveryCharacter)
     EXPECT_EQ(agent.Characters("Second"), nullptr);
 }
 
+TEST(CharacterWindow, OnlyWhatIsDrawnBelongsToTheWindow)
+{
+    agent::CharacterWindow window("Pip", {});
+    const QPoint figure(78, 180);
+    const QPoint inTheBalloon(100, 90);
+    const QPoint emptyCorner(window.width() - 5, 5);
+
+    EXPECT_TRUE(window.mask().contains(figure));
+    EXPECT_FALSE(window.mask().contains(inTheBalloon));
+    EXPECT_FALSE(window.mask().contains(emptyCorner));
+    window.startTalking("Ann -- hello");
+    EXPECT_TRUE(window.mask().contains(figure));
+    EXPECT_TRUE(window.mask().contains(inTheBalloon));
+    EXPECT_FALSE(window.mask().contains(emptyCorner));
+    window.stopTalking();
+    window.closeBalloon();
+    EXPECT_FALSE(window.mask().contains(inTheBalloon));
+}
+
 // The fake for the screens' tests keeps the promises the real character facility keeps.
 TEST(RecordingAgent, BehavesLikeTheRealOneAndWritesEveryCall)
 {
