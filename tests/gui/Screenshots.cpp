@@ -2,6 +2,7 @@
 #include "fakes/RecordingAgent.h"
 #include "ScriptedDialogs.h"
 
+#include "agent/DesktopAgent.h"
 #include "app/Program.h"
 #include "room/Chat.h"
 #include "startup/EnterPW.h"
@@ -12,14 +13,17 @@
 #include "ui/Timer.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <cstdio>
 
@@ -45,13 +49,33 @@ bool save(QWidget& screen, const QString& folder, const QString& name)
     return true;
 }
 
+// The room screen with the character beside it, speaking, on a plain desktop.
+bool saveWithCharacter(QWidget& room, agent::CharacterWindow& character, const QString& folder, const QString& name)
+{
+    QApplication::processEvents();
+    const QPoint characterAt(room.width() - 10, 200);
+    QImage picture(characterAt.x() + character.width() + 10, room.height() + 40, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(QColor(0x3a, 0x6e, 0x8f));
+    QPainter painter(&picture);
+    painter.drawPixmap(10, 10, room.grab());
+    painter.drawPixmap(characterAt, character.grab());
+    painter.end();
+    const QString path = folder + "/" + name + ".png";
+    if (!picture.save(path)) {
+        std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
 struct Client {
-    Client(const QString& root, const QString& home, const QString& login)
+    Client(const QString& root, const QString& home, const QString& login, agent::Agent* ownAgent = nullptr)
     {
         app::Parts parts;
         parts.backends = &backends;
         parts.dialogs = &dialogs;
-        parts.agent = &agent;
+        parts.agent = ownAgent ? ownAgent : &agent;
         parts.loginName = login;
         parts.settingsPath = home + "/" + login + ".ini";
         parts.scratchFolder = home;
@@ -134,5 +158,34 @@ int main(int argc, char* argv[])
     admin.program->enterPW().Command1->click();
     admin.program->chat().Timer2->tick();
     ok &= save(admin.program->chat(), folder, "Chat-Administrator");
+
+    // Carol with her character reading the room aloud: the real one, synthesising without sound.
+    agent::DesktopAgent desktop{{agent::Voice::Output::SamplesOnly, {}}};
+    Client carol(store.path(), home.path(), "carol", &desktop);
+    carol.program->start();
+    carol.program->splash().Timer1->tick();
+    carol.dialogs.files = {QStringLiteral(PARLO_CHARACTERS_FOLDER "/Pip.acs")};
+    carol.program->login().Command3->click();
+    carol.program->login().Nick->setText("Carol");
+    carol.program->login().Chatroom->setEditText("Lobby");
+    carol.program->login().Command1->click();
+    carol.program->enterPW().PW->setText("abc");
+    carol.program->enterPW().Command1->click();
+    room::Chat& carolsRoom = carol.program->chat();
+    carolsRoom.EVoice->setChecked(true);
+    carolsRoom.Timer1->tick();
+    carolsRoom.Timer2->tick();
+    put(chat + "Rooms/Lobby.txt", "Ann -- Lunch at noon? The new place on the corner.\r\n" + [&] {
+        QFile f(chat + "Rooms/Lobby.txt");
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }());
+    carolsRoom.Timer1->tick();
+    agent::DesktopCharacter* pip = desktop.character("Merlin");
+    const QString spoken = QStringLiteral("Ann -- Lunch at noon? The new place on the corner.");
+    if (!pip || !QTest::qWaitFor([&] { return pip->window() && pip->window()->balloonText() == spoken; }, 30000)) {
+        std::fprintf(stderr, "the character did not speak the newest line\n");
+        return 1;
+    }
+    ok &= saveWithCharacter(carolsRoom, *pip->window(), folder, "Chat-Character");
     return ok ? 0 : 1;
 }
