@@ -70,9 +70,8 @@ UserAdmin::UserAdmin(app::Program& program) : program_(program)
         "QGroupBox#Frame1::title { subcontrol-origin: margin; left: 12px; padding: 0 4px; color: rgb(255,255,0);"
         "  background: rgb(0,0,128); }"
         "QGroupBox#Frame1::title:disabled { color: rgb(170,170,90); }"
-        "#Frame1 QRadioButton, #Frame1 QCheckBox, #Frame1 QLabel { color: white; background: transparent; }"
-        "#Frame1 QRadioButton:disabled, #Frame1 QCheckBox:disabled, #Frame1 QLabel:disabled"
-        "  { color: rgb(140,140,190); }"
+        "#Frame1 QLabel { color: white; }"
+        "#Frame1 QLabel:disabled { color: rgb(140,140,190); }"
         "#Line1 { color: rgb(255,128,0); }"
         "ui--FileList#UsrLst { background: rgb(255,255,192); color: rgb(0,0,255); }"
         "QLineEdit#DefaultNick { background: rgb(255,204,153); color: black; }"
@@ -125,6 +124,13 @@ UserAdmin::UserAdmin(app::Program& program) : program_(program)
                         QStringLiteral("CheckBox2"), {14, 172, 370, 20});
     CommandButton4 = pictureButton(Frame1, QStringLiteral("CommandButton4"), ui::pictures::saveChangesFace(),
                                    QStringLiteral("Save Changes"), {230, 198, 146, 48});
+    // White captions on the dark frame; the option marks keep their dark ink on white.
+    QPalette onFrame = Full->palette();
+    onFrame.setColor(QPalette::Active, QPalette::WindowText, Qt::white);
+    onFrame.setColor(QPalette::Inactive, QPalette::WindowText, Qt::white);
+    onFrame.setColor(QPalette::Disabled, QPalette::WindowText, QColor(140, 140, 190));
+    for (QWidget* option : std::initializer_list<QWidget*>{Full, NoNick, Disable, CheckBox1, CheckBox2})
+        option->setPalette(onFrame);
     Frame1->setEnabled(false);
 
     CommandButton1 = pictureButton(this, QStringLiteral("CommandButton1"), ui::pictures::addUserFace(),
@@ -194,7 +200,14 @@ void UserAdmin::UsrLst_Click()
         record = store::readUserRecord(program_.store(), store::paths::userRecordFile(program_.server(), name));
     } catch (const store::StoreError& error) {
         // Nothing of this record is shown, so nothing of another may be saved into it.
-        Frame1->setEnabled(false);
+        // White captions on the dark frame; the option marks keep their dark ink on white.
+    QPalette onFrame = Full->palette();
+    onFrame.setColor(QPalette::Active, QPalette::WindowText, Qt::white);
+    onFrame.setColor(QPalette::Inactive, QPalette::WindowText, Qt::white);
+    onFrame.setColor(QPalette::Disabled, QPalette::WindowText, QColor(140, 140, 190));
+    for (QWidget* option : std::initializer_list<QWidget*>{Full, NoNick, Disable, CheckBox1, CheckBox2})
+        option->setPalette(onFrame);
+    Frame1->setEnabled(false);
         loadedName_.clear();
         report(error.message());
         return;
@@ -232,6 +245,13 @@ void UserAdmin::CommandButton1_Click()
         return;
     }
     readUsrLst();
+    // White captions on the dark frame; the option marks keep their dark ink on white.
+    QPalette onFrame = Full->palette();
+    onFrame.setColor(QPalette::Active, QPalette::WindowText, Qt::white);
+    onFrame.setColor(QPalette::Inactive, QPalette::WindowText, Qt::white);
+    onFrame.setColor(QPalette::Disabled, QPalette::WindowText, QColor(140, 140, 190));
+    for (QWidget* option : std::initializer_list<QWidget*>{Full, NoNick, Disable, CheckBox1, CheckBox2})
+        option->setPalette(onFrame);
     Frame1->setEnabled(false);
     loadedName_.clear();
 }
@@ -248,6 +268,13 @@ void UserAdmin::CommandButton2_Click()
         return;
     }
     readUsrLst();
+    // White captions on the dark frame; the option marks keep their dark ink on white.
+    QPalette onFrame = Full->palette();
+    onFrame.setColor(QPalette::Active, QPalette::WindowText, Qt::white);
+    onFrame.setColor(QPalette::Inactive, QPalette::WindowText, Qt::white);
+    onFrame.setColor(QPalette::Disabled, QPalette::WindowText, QColor(140, 140, 190));
+    for (QWidget* option : std::initializer_list<QWidget*>{Full, NoNick, Disable, CheckBox1, CheckBox2})
+        option->setPalette(onFrame);
     Frame1->setEnabled(false);
     loadedName_.clear();
 }

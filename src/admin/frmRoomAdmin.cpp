@@ -79,10 +79,9 @@ frmRoomAdmin::frmRoomAdmin(app::Program& program) : program_(program), refreshRe
         "QLabel#RoomAdmin { color: rgb(255,255,0); }"
         "QLabel#Label4 { color: rgb(255,255,192); }"
         "QLabel#Label4:disabled { color: rgb(150,150,150); }"
-        "ui--WrappingCheckBox { color: white; background: transparent; }"
         "ui--FileList#roomselect, QLineEdit#Reason { background: rgb(255,255,192); color: black; }"
         "QLineEdit#Reason:disabled { background: rgb(200,200,170); color: rgb(90,90,90); }"
-        "QLineEdit#Password { background: rgb(255,255,192); color: rgb(80,160,255); lineedit-password-character: 42; }"
+        "QLineEdit#Password { background: rgb(255,255,192); color: rgb(80,160,255); }"
         "QLineEdit#Password:disabled { background: rgb(200,200,170); }"
         "ui--MultiLineBox { background: rgb(128,0,0); color: rgb(255,255,192); }"
         "ui--MultiLineBox:disabled { background: rgb(96,40,40); color: rgb(200,180,150); }"
@@ -91,7 +90,7 @@ frmRoomAdmin::frmRoomAdmin(app::Program& program) : program_(program), refreshRe
         "QFrame#Shape1 { background: rgb(0,0,160); border: 1px solid rgb(255,128,0); border-radius: 6px; }"));
 
     // The artwork framing the window, behind everything else.
-    ui::decoration(this, QStringLiteral("Image1"), ui::pictures::roomTop(780, 70), {0, 0, 780, 70});
+    ui::decoration(this, QStringLiteral("Image1"), ui::pictures::roomAdminTop(780, 70), {0, 0, 780, 70});
     ui::decoration(this, QStringLiteral("Image2"), ui::pictures::roomSide(10, 530), {0, 70, 10, 530});
     ui::decoration(this, QStringLiteral("Image3"), ui::pictures::roomSide(10, 530), {770, 70, 10, 530});
     ui::decoration(this, QStringLiteral("Image4"), ui::pictures::adminBottom(780, 12), {0, 600, 780, 12});
@@ -120,6 +119,10 @@ frmRoomAdmin::frmRoomAdmin(app::Program& program) : program_(program), refreshRe
                                                              "exception of Administrators."),
                                               this),
                      QStringLiteral("Check1"), {20, 280, 290, 36});
+    QPalette onBackdrop = Check1->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        onBackdrop.setColor(group, QPalette::WindowText, Qt::white);
+    Check1->setPalette(onBackdrop);
     Label4 = control(new QLabel(QStringLiteral("Reason for disabled access:"), this), QStringLiteral("Label4"),
                      {20, 320, 290, 18});
     Label4->setEnabled(false);
@@ -148,21 +151,19 @@ frmRoomAdmin::frmRoomAdmin(app::Program& program) : program_(program), refreshRe
     UserList->setAccessibleName(QStringLiteral("User list"));
     Label6->setBuddy(UserList);
     Label2 = control(new QLabel(QStringLiteral("Password:"), this), QStringLiteral("Label2"), {560, 374, 194, 18});
-    Password = control(new QLineEdit(this), QStringLiteral("Password"), {560, 392, 194, 24});
-    Password->setEchoMode(QLineEdit::Password);
+    Password = control(new ui::MaskedLineEdit(this, QLatin1Char('*')), QStringLiteral("Password"), {560, 392, 194, 24});
     Label2->setBuddy(Password);
     Command1 = control(new QPushButton(showCaption, this), QStringLiteral("Command1"), {560, 422, 194, 28});
     Text1 = control(new QLineEdit(QStringLiteral("3"), this), QStringLiteral("Text1"), {560, 470, 44, 22});
     Text1->setAccessibleName(QStringLiteral("Refresh every (seconds)"));
     Text1->setToolTip(QStringLiteral("Refresh every so many seconds (0 stops it)"));
+    ui::decoration(this, QStringLiteral("Clock"), ui::pictures::clock(22), {610, 470, 22, 22})->raise();
     SaveData = control(new QPushButton(QStringLiteral("&Save Data"), this), QStringLiteral("SaveData"),
-                       {560, 510, 94, 36});
+                       {560, 510, 194, 34});
     SaveData->setIcon(QIcon(ui::pictures::diskette(32)));
     SaveData->setIconSize({20, 20});
     Command3 = control(new QPushButton(QStringLiteral("&Exit Room Admin"), this), QStringLiteral("Command3"),
-                       {660, 510, 94, 36});
-    for (QPushButton* b : {SaveData, Command3})
-        b->setStyleSheet(QStringLiteral("padding: 0 2px;"));
+                       {560, 550, 194, 34});
     setRoomControlsEnabled(false);
 
     QWidget* order[] = {roomselect, RoomContent, UserList, Password, Command1, Text1, SaveData, Command3,

@@ -123,6 +123,35 @@ void gearPath(QPainter& painter, const QPointF& centre, qreal radius, const QCol
     painter.drawPath(teeth.subtracted(hole));
 }
 
+// Dark blue with rings spreading from `centre` and an orange edge along the bottom.
+void band(QPainter& painter, int width, int height, const QPointF& centre)
+{
+    QLinearGradient gradient(0, 0, width, height);
+    gradient.setColorAt(0, navy);
+    gradient.setColorAt(1, QColor(40, 70, 180));
+    painter.fillRect(QRect(0, 0, width, height), gradient);
+    painter.setPen(QPen(QColor(255, 255, 255, 24), 2));
+    painter.setBrush(Qt::NoBrush);
+    for (int r = 24; r < width; r += 30)
+        painter.drawEllipse(centre, r, r);
+    painter.fillRect(QRectF(0, height - 4, width, 4), orange);
+}
+
+void balloon(QPainter& painter, const QRectF& body, const QColor& fill, const QColor& line)
+{
+    QPainterPath path;
+    path.addRoundedRect(body, body.height() * 0.3, body.height() * 0.3);
+    QPainterPath tail;
+    const qreal x = body.left() + body.width() * 0.22;
+    tail.moveTo(x, body.bottom() - 2);
+    tail.lineTo(x - body.width() * 0.12, body.bottom() + body.height() * 0.35);
+    tail.lineTo(x + body.width() * 0.16, body.bottom() - 2);
+    tail.closeSubpath();
+    painter.setPen(QPen(line, 2));
+    painter.setBrush(fill);
+    painter.drawPath(path.united(tail));
+}
+
 } // namespace
 
 QPixmap userAdminTop(int width, int height)
@@ -130,20 +159,39 @@ QPixmap userAdminTop(int width, int height)
     QPixmap pixmap = blank(width, height);
     QPainter painter(&pixmap);
     begin(painter);
-    QLinearGradient gradient(0, 0, width, height);
-    gradient.setColorAt(0, navy);
-    gradient.setColorAt(1, QColor(40, 70, 180));
-    painter.fillRect(pixmap.rect(), gradient);
-    painter.setPen(QPen(QColor(255, 255, 255, 24), 2));
-    painter.setBrush(Qt::NoBrush);
-    for (int r = 24; r < width; r += 30)
-        painter.drawEllipse(QPointF(width - 70, height * 0.55), r, r);
-    const qreal size = height * 0.5;
-    person(painter, QPointF(width - 118, height * 0.3), size, lilac);
-    person(painter, QPointF(width - 84, height * 0.38), size, orange);
-    person(painter, QPointF(width - 50, height * 0.3), size, cream);
-    gearPath(painter, QPointF(width - 28, height * 0.74), height * 0.16, QColor(255, 200, 60));
-    painter.fillRect(QRectF(0, height - 4, width, 4), orange);
+    band(painter, width, height, QPointF(width - 70, height * 0.3));
+    // The figures keep to the upper right, clear of the texts below them.
+    const qreal size = 46;
+    person(painter, QPointF(width - 128, 22), size, lilac);
+    person(painter, QPointF(width - 94, 28), size, orange);
+    person(painter, QPointF(width - 60, 22), size, cream);
+    gearPath(painter, QPointF(width - 28, 58), 12, QColor(255, 200, 60));
+    return pixmap;
+}
+
+QPixmap roomAdminTop(int width, int height)
+{
+    QPixmap pixmap = blank(width, height);
+    QPainter painter(&pixmap);
+    begin(painter);
+    band(painter, width, height, QPointF(width - 120, height * 1.2));
+    balloon(painter, QRectF(width - 196, height * 0.16, 72, height * 0.46), cream, orange);
+    balloon(painter, QRectF(width - 114, height * 0.3, 56, height * 0.36), QColor(255, 220, 170), QColor(200, 90, 0));
+    return pixmap;
+}
+
+QPixmap clock(int size)
+{
+    QPixmap pixmap = blank(size, size);
+    QPainter painter(&pixmap);
+    begin(painter);
+    const QPointF centre(size / 2.0, size / 2.0);
+    painter.setPen(QPen(orange, size * 0.1));
+    painter.setBrush(cream);
+    painter.drawEllipse(centre, size * 0.42, size * 0.42);
+    painter.setPen(QPen(navy, size * 0.09, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(centre, centre + QPointF(0, -size * 0.28));
+    painter.drawLine(centre, centre + QPointF(size * 0.2, size * 0.08));
     return pixmap;
 }
 
