@@ -2,6 +2,8 @@
 #include "RecordingAgent.h"
 #include "ScriptedDialogs.h"
 
+#include "admin/UserAdmin.h"
+#include "admin/frmRoomAdmin.h"
 #include "app/Program.h"
 #include "room/Chat.h"
 #include "startup/EnterPW.h"
@@ -9,6 +11,9 @@
 #include "startup/NewRoom.h"
 #include "startup/Splash.h"
 #include "store/Backends.h"
+#include "ui/Controls.h"
+#include "ui/FileList.h"
+#include "ui/TextBoxes.h"
 #include "ui/Timer.h"
 
 #include <QApplication>
@@ -43,6 +48,16 @@ bool save(QWidget& screen, const QString& folder, const QString& name)
     }
     std::printf("%s\n", qPrintable(path));
     return true;
+}
+
+// Selects the entry named `name`, as a click on it does.
+void choose(ui::FileList* list, const QString& name)
+{
+    const QList<QListWidgetItem*> found = list->findItems(name, Qt::MatchExactly);
+    if (found.isEmpty())
+        return;
+    list->setCurrentItem(found.first());
+    emit list->entryClicked();
 }
 
 struct Client {
@@ -80,8 +95,13 @@ int main(int argc, char* argv[])
                                   "Ann -- hello\r\n -- Ann has joined this room. --\r\n"
                                   " -- Chatroom created by Ann --");
     put(chat + "Lists/Lobby.txt", "Bob (bob)\r\nAnn (ann)\r\nEnd of List");
+    put(chat + "Rooms/Projects.txt", " -- Chatroom created by Carol --");
+    put(chat + "Lists/Projects.txt", "End of List");
     put(chat + "Rooms/PW/Lobby.txt", "abc\r\n\r\n");
     put(chat + "Users/administrator.txt", "1\r\n1\r\n1");
+    put(chat + "Users/bob.txt", "Bobby\r\n0\r\n1");
+    put(chat + "Users/Carol.txt", "1\r\n0\r\n0");
+    put(chat + "Users/dave.txt", "3\r\n0\r\n0");
     bool ok = true;
 
     // First start: the path entry.
@@ -134,5 +154,18 @@ int main(int argc, char* argv[])
     admin.program->enterPW().Command1->click();
     admin.program->chat().Timer2->tick();
     ok &= save(admin.program->chat(), folder, "Chat-Administrator");
+
+    admin.program->chat().Leave->click();
+    admin.program->login().Image5->clicked();
+    admin::UserAdmin& users = admin.program->userAdmin();
+    choose(users.UsrLst, "bob.txt");
+    ok &= save(users, folder, "UserAdmin");
+    users.Command1->click();
+
+    put(chat + "Global.txt", "Closed for the move to the new office\r\n\r\n");
+    admin.program->login().Label1->clicked();
+    admin::frmRoomAdmin& rooms = admin.program->roomAdmin();
+    choose(rooms.roomselect, "Lobby.txt");
+    ok &= save(rooms, folder, "frmRoomAdmin");
     return ok ? 0 : 1;
 }
