@@ -1,5 +1,7 @@
 #include "startup/Login.h"
 
+#include "admin/UserAdmin.h"
+#include "admin/frmRoomAdmin.h"
 #include "app/Program.h"
 #include "platform/Locations.h"
 #include "room/Chat.h"
@@ -247,17 +249,16 @@ void Login::Command3_Click()
 
 void Login::Label1_Click()
 {
-    // Room administration opens here once that screen is built.
-    if (QWidget* roomAdmin = program_.roomAdmin()) {
-        roomAdmin->show();
-        hide();
-    }
+    admin::frmRoomAdmin& roomAdmin = program_.roomAdmin();
+    roomAdmin.showScreen();
+    roomAdmin.readRoomselect();
+    hide();
+    roomAdmin.fillStartupOptions();
 }
 
 void Login::Image5_Click()
 {
-    if (QWidget* userAdmin = program_.userAdmin())
-        userAdmin->show();
+    program_.userAdmin().showScreen();
 }
 
 void Login::Timer1_Timer()

@@ -5,7 +5,10 @@
 
 namespace store {
 
-Backends::Backends() : opener_(&Backends::openDefault) {}
+Backends::Backends()
+    : opener_([this](const QString& serverPath) { return open(serverPath, mounts_, logins_, smbOptions_); })
+{
+}
 
 Backends::Backends(Opener opener) : opener_(std::move(opener)) {}
 
@@ -17,12 +20,56 @@ FileSystem& Backends::forServerPath(const QString& serverPath)
     return **found;
 }
 
+void Backends::setCredentialsPrompt(SmbCredentialsPrompt prompt)
+{
+    logins_->setPrompt(std::move(prompt));
+}
+
+RootPlace Backends::locate(const QString& serverPath, const platform::MountSources& mounts)
+{
+    RootPlace place;
+    if (serverPath.startsWith('/')) {
+        place.kind = RootPlace::Kind::LocalFolder;
+        place.folder = serverPath;
+        return place;
+    }
+    const QStringList pieces = serverPath.split('\\');
+    if (pieces.size() < 2 || pieces.contains(QString()))
+        return place;
+    place.machine = pieces[0];
+    place.share = pieces[1];
+    place.folders = pieces.mid(2);
+    if (auto folder = platform::mountedFolder(place.machine, place.share, place.folders, mounts)) {
+        place.kind = RootPlace::Kind::MountedShare;
+        place.folder = *folder;
+    } else {
+        place.kind = RootPlace::Kind::Share;
+    }
+    return place;
+}
+
 std::unique_ptr<FileSystem> Backends::openDefault(const QString& serverPath)
 {
-    const QString rootText = QStringLiteral("\\\\") + serverPath;
-    if (serverPath.startsWith('/'))
-        return std::make_unique<LocalFileSystem>(serverPath);
-    return std::make_unique<UnreachableFileSystem>(rootText, QStringLiteral("the share cannot be reached"));
+    return open(serverPath, platform::MountSources::system(), std::make_shared<SmbLogins>(), {});
+}
+
+std::unique_ptr<FileSystem> Backends::open(const QString& serverPath, const platform::MountSources& mounts,
+                                           const std::shared_ptr<SmbLogins>& logins, SmbFileSystem::Options smbOptions)
+{
+    const RootPlace place = locate(serverPath, mounts);
+    switch (place.kind) {
+    case RootPlace::Kind::LocalFolder:
+        return std::make_unique<LocalFileSystem>(place.folder);
+    case RootPlace::Kind::MountedShare:
+        // A rename over a file on a share is not atomic for every client: write in place there.
+        return std::make_unique<LocalFileSystem>(place.folder, LocalFileSystem::Replacement::InPlace);
+    case RootPlace::Kind::Share:
+        return std::make_unique<SmbFileSystem>(place.machine, place.share, place.folders, logins, smbOptions);
+    case RootPlace::Kind::Nowhere:
+        break;
+    }
+    return std::make_unique<UnreachableFileSystem>(QStringLiteral("\\\\") + serverPath,
+                                                   QStringLiteral("the server path names no share"));
 }
 
 UnreachableFileSystem::UnreachableFileSystem(const QString& rootText, const QString& reason)

@@ -1,37 +1,77 @@
 #pragma once
 
+#include "platform/Mounts.h"
 #include "store/FileSystem.h"
+#include "store/SmbFileSystem.h"
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
 
 namespace store {
 
+// Where a server path leads, before anything is opened.
+struct RootPlace {
+    enum class Kind {
+        LocalFolder,   // `folder` on this machine: the server path began with "/"
+        MountedShare,  // `folder` on this machine, where the system has mounted the share
+        Share,         // \\machine\share\folders through the network
+        Nowhere        // a server path with an empty piece, such as a stored leading "\\", or no share name
+    };
+    Kind kind = Kind::Nowhere;
+    QString folder;
+    QString machine;
+    QString share;
+    QStringList folders;
+};
+
 // Server path -> store root -> the backend that serves it. Each distinct server path is resolved
 // once and its backend reused; the server path itself is never normalised.
 //  - "/srv/chat" (a server path beginning with "/"): that local folder.
 //  - "machine\share\rest": a share; served from its folder when the system has mounted it, and
-//    otherwise unreachable until a network backend is configured through `setOpener`.
+//    otherwise through the network (SmbFileSystem at smb://machine/share/rest).
 //  - anything else, such as a stored leading "\\": leads nowhere, so no Chat folder is found there.
 class Backends {
 public:
     using Opener = std::function<std::unique_ptr<FileSystem>(const QString& serverPath)>;
 
     Backends();
-    // Tests and the network backend put their own way of opening a root in place.
+    // Tests put their own way of opening a root in place.
     explicit Backends(Opener opener);
+    Backends(const Backends&) = delete;
+    Backends& operator=(const Backends&) = delete;
 
     FileSystem& forServerPath(const QString& serverPath);
 
-    // The default way of opening a root, described above.
+    // How the program asks for a name and password when a share lets no guests in. Asked once per
+    // share; the answer is kept in memory for the run.
+    void setCredentialsPrompt(SmbCredentialsPrompt prompt);
+
+    // Tests reach a server on a port of their own, and a shorter timeout; the program always uses
+    // the standard port.
+    void setSmbOptionsForTests(SmbFileSystem::Options options) { smbOptions_ = options; }
+    // Tests give a mounts file and a gvfs folder of their own.
+    void setMountSourcesForTests(const platform::MountSources& sources) { mounts_ = sources; }
+
+    static RootPlace locate(const QString& serverPath, const platform::MountSources& mounts);
+
+    // The default way of opening a root, described above, with the system's mounts, the standard
+    // port and nobody to ask for a password.
     static std::unique_ptr<FileSystem> openDefault(const QString& serverPath);
 
 private:
+    static std::unique_ptr<FileSystem> open(const QString& serverPath, const platform::MountSources& mounts,
+                                            const std::shared_ptr<SmbLogins>& logins,
+                                            SmbFileSystem::Options smbOptions);
+
     Opener opener_;
     QHash<QString, std::shared_ptr<FileSystem>> open_;
+    std::shared_ptr<SmbLogins> logins_ = std::make_shared<SmbLogins>();
+    SmbFileSystem::Options smbOptions_;
+    platform::MountSources mounts_ = platform::MountSources::system();
 };
 
 // A root that leads nowhere: no file or folder exists there, and every other operation fails with

@@ -42,7 +42,8 @@ bool isUsablePiece(const QString& piece)
 
 } // namespace
 
-LocalFileSystem::LocalFileSystem(const QString& rootFolder) : root_(rootFolder)
+LocalFileSystem::LocalFileSystem(const QString& rootFolder, Replacement replacement)
+    : root_(rootFolder), replacement_(replacement)
 {
     while (root_.size() > 1 && root_.endsWith('/'))
         root_.chop(1);
@@ -146,11 +147,18 @@ QByteArray LocalFileSystem::readAll(const QString& path)
     return bytes;
 }
 
+void LocalFileSystem::replaceInPlace(const QString& path, const QString& real, const QByteArray& bytes)
+{
+    QFile file(real);
+    if (!file.open(QIODevice::ReadWrite))
+        throw StoreError::failed(QStringLiteral("write"), displayPath(path), file.errorString());
+    if (file.write(bytes) != bytes.size() || !file.flush() || !file.resize(bytes.size()))
+        throw StoreError::failed(QStringLiteral("write"), displayPath(path), file.errorString());
+}
+
 void LocalFileSystem::replace(const QString& path, const QByteArray& bytes)
 {
-    // The new content is written beside the file and then takes its place in one rename, so a
-    // reader sees the old file or the new one, never a torn one, and a failed write leaves the old
-    // file whole. The rename keeps the name the file already had, letter case included.
+    // The rename keeps the name the file already had, letter case included.
     const QString action = QStringLiteral("write");
     const QString real = resolveOrThrow(path, action);
     const QFileInfo target(real);
@@ -158,6 +166,8 @@ void LocalFileSystem::replace(const QString& path, const QByteArray& bytes)
         throw StoreError::failed(action, displayPath(path), QStringLiteral("its folder does not exist"));
     if (target.exists() && !target.isFile())
         throw StoreError::failed(action, displayPath(path), QStringLiteral("a folder has that name"));
+    if (replacement_ == Replacement::InPlace)
+        return replaceInPlace(path, real, bytes);
 
     const QString temp = target.dir().filePath(
         "." + target.fileName() + tempMarker + QString::number(QRandomGenerator::global()->generate64(), 36));

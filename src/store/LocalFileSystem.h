@@ -10,7 +10,14 @@ namespace store {
 // Lookups ignore letter case the way a Windows share does, even on file systems that do not.
 class LocalFileSystem : public FileSystem {
 public:
-    explicit LocalFileSystem(const QString& rootFolder);
+    // How a whole file is replaced. On a local disk the new content is written beside the file and
+    // renamed over it, so readers see the old file or the new one and a failed write leaves the old
+    // one whole. On a mounted share a rename over a file is not atomic for every client (one may see
+    // the file missing), so there the file is written in place from its start and then cut to length:
+    // a file that grows, as every line put in front makes it, is never seen empty.
+    enum class Replacement { Rename, InPlace };
+
+    explicit LocalFileSystem(const QString& rootFolder, Replacement replacement = Replacement::Rename);
 
     QString displayPath(const QString& path) const override;
     bool fileExists(const QString& path) override;
@@ -29,7 +36,10 @@ private:
     std::optional<QString> resolve(const QString& path) const;
     QString resolveOrThrow(const QString& path, const QString& action) const;
 
+    void replaceInPlace(const QString& path, const QString& real, const QByteArray& bytes);
+
     QString root_;
+    Replacement replacement_;
 };
 
 } // namespace store

@@ -2,6 +2,8 @@
 #include "fakes/RecordingAgent.h"
 #include "ScriptedDialogs.h"
 
+#include "admin/UserAdmin.h"
+#include "admin/frmRoomAdmin.h"
 #include "agent/DesktopAgent.h"
 #include "app/Program.h"
 #include "room/Chat.h"
@@ -10,6 +12,9 @@
 #include "startup/NewRoom.h"
 #include "startup/Splash.h"
 #include "store/Backends.h"
+#include "ui/Controls.h"
+#include "ui/FileList.h"
+#include "ui/TextBoxes.h"
 #include "ui/Timer.h"
 
 #include <QApplication>
@@ -69,6 +74,16 @@ bool saveWithCharacter(QWidget& room, agent::CharacterWindow& character, const Q
     return true;
 }
 
+// Selects the entry named `name`, as a click on it does.
+void choose(ui::FileList* list, const QString& name)
+{
+    const QList<QListWidgetItem*> found = list->findItems(name, Qt::MatchExactly);
+    if (found.isEmpty())
+        return;
+    list->setCurrentItem(found.first());
+    emit list->entryClicked();
+}
+
 struct Client {
     Client(const QString& root, const QString& home, const QString& login, agent::Agent* ownAgent = nullptr)
     {
@@ -104,8 +119,13 @@ int main(int argc, char* argv[])
                                   "Ann -- hello\r\n -- Ann has joined this room. --\r\n"
                                   " -- Chatroom created by Ann --");
     put(chat + "Lists/Lobby.txt", "Bob (bob)\r\nAnn (ann)\r\nEnd of List");
+    put(chat + "Rooms/Projects.txt", " -- Chatroom created by Carol --");
+    put(chat + "Lists/Projects.txt", "End of List");
     put(chat + "Rooms/PW/Lobby.txt", "abc\r\n\r\n");
     put(chat + "Users/administrator.txt", "1\r\n1\r\n1");
+    put(chat + "Users/bob.txt", "Bobby\r\n0\r\n1");
+    put(chat + "Users/Carol.txt", "1\r\n0\r\n0");
+    put(chat + "Users/dave.txt", "3\r\n0\r\n0");
     bool ok = true;
 
     // First start: the path entry.
@@ -159,33 +179,46 @@ int main(int argc, char* argv[])
     admin.program->chat().Timer2->tick();
     ok &= save(admin.program->chat(), folder, "Chat-Administrator");
 
-    // Carol with her character reading the room aloud: the real one, synthesising without sound.
+    // Erin with her character reading the room aloud: the real one, synthesising without sound.
     agent::DesktopAgent desktop{{agent::Voice::Output::SamplesOnly, {}}};
-    Client carol(store.path(), home.path(), "carol", &desktop);
-    carol.program->start();
-    carol.program->splash().Timer1->tick();
-    carol.dialogs.files = {QStringLiteral(PARLO_CHARACTERS_FOLDER "/Pip.acs")};
-    carol.program->login().Command3->click();
-    carol.program->login().Nick->setText("Carol");
-    carol.program->login().Chatroom->setEditText("Lobby");
-    carol.program->login().Command1->click();
-    carol.program->enterPW().PW->setText("abc");
-    carol.program->enterPW().Command1->click();
-    room::Chat& carolsRoom = carol.program->chat();
-    carolsRoom.EVoice->setChecked(true);
-    carolsRoom.Timer1->tick();
-    carolsRoom.Timer2->tick();
+    Client erin(store.path(), home.path(), "erin", &desktop);
+    erin.program->start();
+    erin.program->splash().Timer1->tick();
+    erin.dialogs.files = {QStringLiteral(PARLO_CHARACTERS_FOLDER "/Pip.acs")};
+    erin.program->login().Command3->click();
+    erin.program->login().Nick->setText("Erin");
+    erin.program->login().Chatroom->setEditText("Lobby");
+    erin.program->login().Command1->click();
+    erin.program->enterPW().PW->setText("abc");
+    erin.program->enterPW().Command1->click();
+    room::Chat& erinsRoom = erin.program->chat();
+    erinsRoom.EVoice->setChecked(true);
+    erinsRoom.Timer1->tick();
+    erinsRoom.Timer2->tick();
     put(chat + "Rooms/Lobby.txt", "Ann -- Lunch at noon? The new place on the corner.\r\n" + [&] {
         QFile f(chat + "Rooms/Lobby.txt");
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }());
-    carolsRoom.Timer1->tick();
+    erinsRoom.Timer1->tick();
     agent::DesktopCharacter* pip = desktop.character("Merlin");
     const QString spoken = QStringLiteral("Ann -- Lunch at noon? The new place on the corner.");
     if (!pip || !QTest::qWaitFor([&] { return pip->window() && pip->window()->balloonText() == spoken; }, 30000)) {
         std::fprintf(stderr, "the character did not speak the newest line\n");
         return 1;
     }
-    ok &= saveWithCharacter(carolsRoom, *pip->window(), folder, "Chat-Character");
+    ok &= saveWithCharacter(erinsRoom, *pip->window(), folder, "Chat-Character");
+
+    admin.program->chat().Leave->click();
+    admin.program->login().Image5->clicked();
+    admin::UserAdmin& users = admin.program->userAdmin();
+    choose(users.UsrLst, "bob.txt");
+    ok &= save(users, folder, "UserAdmin");
+    users.Command1->click();
+
+    put(chat + "Global.txt", "Closed for the move to the new office\r\n\r\n");
+    admin.program->login().Label1->clicked();
+    admin::frmRoomAdmin& rooms = admin.program->roomAdmin();
+    choose(rooms.roomselect, "Lobby.txt");
+    ok &= save(rooms, folder, "frmRoomAdmin");
     return ok ? 0 : 1;
 }

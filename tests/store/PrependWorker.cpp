@@ -19,6 +19,9 @@ int main(int argc, char* argv[])
         return 2;
     }
     store::Backends backends;
+    // A test that races writers on the Samba fixture passes its port down (see SambaFixture.h).
+    if (const int port = qEnvironmentVariableIntValue("PARLO_TEST_SMB_PORT"))
+        backends.setSmbOptionsForTests({quint16(port), 5000});
     store::Store shared(backends);
     const int count = args[4].toInt();
     try {

@@ -1,0 +1,586 @@
+#include "store/SmbFileSystem.h"
+
+#include "store/StoreError.h"
+
+#include <QUrl>
+
+#include <libsmbclient.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+
+namespace store {
+
+namespace {
+
+// libsmbclient crashes when two threads use it, even with a context each.
+std::recursive_mutex& clientLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+bool isUsablePiece(const QString& piece)
+{
+    return !piece.isEmpty() && piece != "." && piece != ".." && !piece.contains('/') && !piece.contains(QChar(0));
+}
+
+bool isConnectionError(int error)
+{
+    switch (error) {
+    case ETIMEDOUT:
+    case ECONNREFUSED:
+    case ECONNRESET:
+    case ECONNABORTED:
+    case EPIPE:
+    case ENOTCONN:
+    case EHOSTUNREACH:
+    case EHOSTDOWN:
+    case ENETUNREACH:
+    case ENETDOWN:
+    case ENETRESET:
+    case EIO:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString reasonOf(int error, int timeoutMs)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("it does not exist");
+    case EEXIST:
+        return QStringLiteral("it exists already");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("access is denied");
+    case EISDIR:
+        return QStringLiteral("a folder has that name");
+    case EINVAL:
+        return QStringLiteral("the name cannot be used for a file");
+    case EBUSY:
+    case ETXTBSY:
+        return QStringLiteral("the file is in use");
+    case ENOSPC:
+        return QStringLiteral("the share is full");
+    case ETIMEDOUT:
+        return QStringLiteral("the share did not answer within %1 seconds").arg((timeoutMs + 999) / 1000);
+    default:
+        if (isConnectionError(error))
+            return QStringLiteral("the share cannot be reached");
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+void copyInto(char* out, int size, const QString& text)
+{
+    if (size <= 0)
+        return;
+    const QByteArray bytes = text.toUtf8();
+    const int length = std::min<int>(size - 1, bytes.size());
+    std::memcpy(out, bytes.constData(), length);
+    out[length] = '\0';
+}
+
+// Called by libsmbclient for every connection: the share's user, or the anonymous login ("", "").
+void authenticate(SMBCCTX* context, const char*, const char*, char* workgroup, int workgroupSize, char* user,
+                  int userSize, char* password, int passwordSize)
+{
+    const auto* credentials = static_cast<const std::optional<SmbCredentials>*>(smbc_getOptionUserData(context));
+    const SmbCredentials given = credentials && *credentials ? **credentials : SmbCredentials{};
+    if (!given.domain.isEmpty())
+        copyInto(workgroup, workgroupSize, given.domain);
+    copyInto(user, userSize, given.user);
+    copyInto(password, passwordSize, given.password);
+}
+
+} // namespace
+
+std::optional<SmbCredentials> SmbLogins::known(const QString& shareKey) const
+{
+    const auto found = given_.find(shareKey);
+    if (found == given_.end())
+        return std::nullopt;
+    return *found;
+}
+
+std::optional<SmbCredentials> SmbLogins::ask(const QString& shareKey, const QString& shareText)
+{
+    if (!prompt_ || asking_ || declined_.contains(shareKey))
+        return std::nullopt;
+    asking_ = true;
+    std::optional<SmbCredentials> answer;
+    try {
+        answer = prompt_(shareText);
+    } catch (...) {
+        asking_ = false;
+        throw;
+    }
+    asking_ = false;
+    if (answer)
+        given_.insert(shareKey, *answer);
+    else
+        declined_.insert(shareKey, true);
+    return answer;
+}
+
+void SmbLogins::refused(const QString& shareKey)
+{
+    given_.remove(shareKey);
+}
+
+SmbFileSystem::SmbFileSystem(const QString& machine, const QString& share, const QStringList& folders,
+                             std::shared_ptr<SmbLogins> logins, Options options)
+    : machine_(machine),
+      share_(share),
+      folders_(folders),
+      shareKey_(QStringLiteral("%1:%2\\%3").arg(machine.toLower()).arg(options.port).arg(share.toLower())),
+      logins_(std::move(logins)),
+      options_(options)
+{
+}
+
+SmbFileSystem::~SmbFileSystem()
+{
+    const std::lock_guard lock(clientLock());
+    disconnect();
+}
+
+QString SmbFileSystem::urlOf(const QString& machine, const QString& share, const QStringList& pieces)
+{
+    QString url = QStringLiteral("smb://") + QString::fromLatin1(QUrl::toPercentEncoding(machine)) + '/' +
+                  QString::fromLatin1(QUrl::toPercentEncoding(share));
+    for (const QString& piece : pieces)
+        url += '/' + QString::fromLatin1(QUrl::toPercentEncoding(piece));
+    return url;
+}
+
+QString SmbFileSystem::url(const QStringList& pieces) const
+{
+    return urlOf(machine_, share_, folders_ + pieces);
+}
+
+QString SmbFileSystem::displayPath(const QString& path) const
+{
+    QString root = QStringLiteral("\\\\") + machine_ + '\\' + share_;
+    for (const QString& folder : folders_)
+        root += '\\' + folder;
+    return root + (path.startsWith('\\') ? "" : "\\") + path;
+}
+
+std::optional<QStringList> SmbFileSystem::piecesOf(const QString& path) const
+{
+    QString rest = path;
+    if (rest.startsWith('\\'))
+        rest.remove(0, 1);
+    if (rest.endsWith('\\'))
+        rest.chop(1);
+    if (rest.isEmpty())
+        return QStringList{};
+    const QStringList pieces = rest.split('\\');
+    if (!std::all_of(pieces.begin(), pieces.end(), isUsablePiece))
+        return std::nullopt;
+    return pieces;
+}
+
+void SmbFileSystem::disconnect()
+{
+    if (context_)
+        smbc_free_context(context_, 1);
+    context_ = nullptr;
+    connected_ = false;
+    broken_ = false;
+}
+
+void SmbFileSystem::fail(const QString& action, const QString& path, int error)
+{
+    // Let go of the connection at the next operation, not now: saying goodbye to a server that
+    // does not answer takes another timeout, and the user should hear of the failure first.
+    if (isConnectionError(error))
+        broken_ = true;
+    throw StoreError::failed(action, displayPath(path), reasonOf(error, options_.timeoutMs));
+}
+
+void SmbFileSystem::connect(const QString& action, const QString& path)
+{
+    if (broken_)
+        disconnect();
+    if (!context_) {
+        SMBCCTX* context = smbc_new_context();
+        if (!context)
+            fail(action, path, errno ? errno : ENOMEM);
+        smbc_setDebug(context, 0);
+        smbc_setFunctionAuthDataWithContext(context, authenticate);
+        smbc_setOptionUserData(context, &credentials_);
+        // A refused name or password must be an error, never a quiet guest session.
+        smbc_setOptionNoAutoAnonymousLogin(context, true);
+        smbc_setOptionUseCCache(context, false);
+        smbc_setTimeout(context, options_.timeoutMs);
+        smbc_setPort(context, options_.port);
+        if (!smbc_init_context(context)) {
+            const int error = errno;
+            smbc_free_context(context, 0);
+            fail(action, path, error);
+        }
+        context_ = context;
+        connected_ = false;
+    }
+    if (connected_)
+        return;
+
+    // Guests first; a share that refuses them is asked for a name and password once.
+    const QString refusedReason = QStringLiteral("the user name or password was not accepted");
+    credentials_ = logins_->known(shareKey_);
+    const QByteArray shareUrl = urlOf(machine_, share_, {}).toUtf8();
+    struct stat info {};
+    if (smbc_getFunctionStat(context_)(context_, shareUrl.constData(), &info) == 0) {
+        connected_ = true;
+        return;
+    }
+    const int error = errno;
+    if (error != EACCES && error != EPERM)
+        fail(action, path, error);
+    if (credentials_) {
+        logins_->refused(shareKey_);
+        credentials_.reset();
+        throw StoreError::failed(action, displayPath(path), refusedReason);
+    }
+    credentials_ = logins_->ask(shareKey_, QStringLiteral("\\\\") + machine_ + '\\' + share_);
+    if (!credentials_)
+        throw StoreError::failed(action, displayPath(path), QStringLiteral("the share lets no guests in"));
+    smbc_getFunctionPurgeCachedServers(context_)(context_);
+    if (smbc_getFunctionStat(context_)(context_, shareUrl.constData(), &info) == 0) {
+        connected_ = true;
+        return;
+    }
+    const int again = errno;
+    if (again != EACCES && again != EPERM)
+        fail(action, path, again);
+    logins_->refused(shareKey_);
+    credentials_.reset();
+    smbc_getFunctionPurgeCachedServers(context_)(context_);
+    throw StoreError::failed(action, displayPath(path), refusedReason);
+}
+
+std::optional<QStringList> SmbFileSystem::entriesOf(const char* folderUrl, bool filesOnly)
+{
+    SMBCFILE* dir = smbc_getFunctionOpendir(context_)(context_, folderUrl);
+    if (!dir)
+        return std::nullopt;
+    QStringList names;
+    while (const smbc_dirent* entry = smbc_getFunctionReaddir(context_)(context_, dir)) {
+        // Through a pointer: the array overload would take the declared length of one.
+        const char* raw = entry->name;
+        const QString name = QString::fromUtf8(raw);
+        if (name == "." || name == "..")
+            continue;
+        if (!filesOnly || entry->smbc_type == SMBC_FILE)
+            names << name;
+    }
+    const int error = errno;
+    smbc_getFunctionClosedir(context_)(context_, dir);
+    errno = error;
+    return names;
+}
+
+bool SmbFileSystem::isListed(const QStringList& pieces)
+{
+    if (pieces.isEmpty())
+        return false;
+    const QByteArray folderUrl = url(pieces.mid(0, pieces.size() - 1)).toUtf8();
+    const std::optional<QStringList> entries = entriesOf(folderUrl.constData(), false);
+    return entries && entries->contains(pieces.last(), Qt::CaseInsensitive);
+}
+
+QStringList SmbFileSystem::spelledOnShare(const QStringList& pieces)
+{
+    QStringList spelled;
+    bool folderFound = true;
+    for (const QString& piece : pieces) {
+        QString match = piece;
+        const QByteArray folderUrl = url(spelled).toUtf8();
+        const std::optional<QStringList> entries = folderFound ? entriesOf(folderUrl.constData(), false) : std::nullopt;
+        folderFound = false;
+        if (entries) {
+            if (entries->contains(piece)) {
+                folderFound = true;
+            } else {
+                for (const QString& entry : *entries) {
+                    if (entry.compare(piece, Qt::CaseInsensitive) == 0) {
+                        match = entry;
+                        folderFound = true;
+                        break;
+                    }
+                }
+            }
+        }
+        spelled << match;
+    }
+    return spelled;
+}
+
+// One operation on one path of the share: connected, under the lock, with the pieces checked.
+// `attempt` runs on the path as given and, when the share answers "not found" (a server that
+// compares letter case), once more on the path as the share spells it.
+class SmbFileSystem::Call {
+public:
+    Call(SmbFileSystem& fs, QString action, QString path)
+        : fs_(fs), lock_(clientLock()), action_(std::move(action)), path_(std::move(path))
+    {
+        const auto pieces = fs_.piecesOf(path_);
+        if (!pieces)
+            fail(QStringLiteral("the name cannot be used for a file"));
+        pieces_ = *pieces;
+        fs_.connect(action_, path_);
+    }
+
+    SMBCCTX* context() const { return fs_.context_; }
+
+    // 0, or the error of the last try. `used` gets the pieces of the last try.
+    int attempt(const std::function<bool(const char* url)>& operation, QStringList* used = nullptr)
+    {
+        QStringList pieces = pieces_;
+        errno = 0;
+        if (operation(fs_.url(pieces).toUtf8().constData()))
+            return 0;
+        int error = errno;
+        if (error == ENOENT || error == ENOTDIR) {
+            const QStringList spelled = fs_.spelledOnShare(pieces);
+            if (spelled != pieces) {
+                pieces = spelled;
+                errno = 0;
+                error = operation(fs_.url(pieces).toUtf8().constData()) ? 0 : errno;
+            }
+        }
+        if (used)
+            *used = pieces;
+        return error;
+    }
+
+    [[noreturn]] void fail(int error) { fs_.fail(action_, path_, error); }
+    [[noreturn]] void fail(const QString& reason)
+    {
+        throw StoreError::failed(action_, fs_.displayPath(path_), reason);
+    }
+
+    QString url(const QStringList& pieces) const { return fs_.url(pieces); }
+
+private:
+    SmbFileSystem& fs_;
+    std::lock_guard<std::recursive_mutex> lock_;
+    QString action_;
+    QString path_;
+    QStringList pieces_;
+};
+
+FileStamp SmbFileSystem::stamp(const QString& path)
+{
+    if (!piecesOf(path))
+        return {};
+    Call call(*this, QStringLiteral("look at"), path);
+    struct stat info {};
+    const int error = call.attempt([&](const char* url) {
+        return smbc_getFunctionStat(call.context())(call.context(), url, &info) == 0;
+    });
+    // EINVAL: a name the share refuses, or a file another client is deleting right now.
+    if (error == ENOENT || error == ENOTDIR || error == EINVAL)
+        return {};
+    if (error)
+        call.fail(error);
+    FileStamp result;
+    result.exists = S_ISREG(info.st_mode);
+    if (result.exists) {
+        result.size = info.st_size;
+        result.modifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    }
+    return result;
+}
+
+bool SmbFileSystem::fileExists(const QString& path)
+{
+    return stamp(path).exists;
+}
+
+bool SmbFileSystem::folderExists(const QString& path)
+{
+    if (!piecesOf(path))
+        return false;
+    Call call(*this, QStringLiteral("look at"), path);
+    struct stat info {};
+    const int error = call.attempt([&](const char* url) {
+        return smbc_getFunctionStat(call.context())(call.context(), url, &info) == 0;
+    });
+    if (error == ENOENT || error == ENOTDIR || error == EINVAL)
+        return false;
+    if (error)
+        call.fail(error);
+    return S_ISDIR(info.st_mode);
+}
+
+void SmbFileSystem::createFolder(const QString& path)
+{
+    Call call(*this, QStringLiteral("create the folder"), path);
+    const int error = call.attempt([&](const char* url) {
+        return smbc_getFunctionMkdir(call.context())(call.context(), url, 0777) == 0;
+    });
+    if (error == ENOENT)
+        call.fail(QStringLiteral("its parent folder does not exist"));
+    if (error)
+        call.fail(error);
+}
+
+QByteArray SmbFileSystem::readAll(const QString& path)
+{
+    Call call(*this, QStringLiteral("read"), path);
+    SMBCFILE* file = nullptr;
+    const int error = call.attempt([&](const char* url) {
+        file = smbc_getFunctionOpen(call.context())(call.context(), url, O_RDONLY, 0);
+        return file != nullptr;
+    });
+    if (error == ENOENT || error == ENOTDIR)
+        call.fail(QStringLiteral("the file does not exist"));
+    if (error)
+        call.fail(error);
+    QByteArray bytes;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = smbc_getFunctionRead(call.context())(call.context(), file, buffer, sizeof buffer);
+        if (got < 0) {
+            const int readError = errno;
+            smbc_getFunctionClose(call.context())(call.context(), file);
+            call.fail(readError);
+        }
+        if (got == 0)
+            break;
+        bytes.append(buffer, got);
+    }
+    smbc_getFunctionClose(call.context())(call.context(), file);
+    return bytes;
+}
+
+namespace {
+
+// Writes all of `bytes` from the start of an open file and cuts it there. 0, or the error.
+int writeWhole(SMBCCTX* context, SMBCFILE* file, const QByteArray& bytes)
+{
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t put =
+            smbc_getFunctionWrite(context)(context, file, bytes.constData() + written, size_t(bytes.size() - written));
+        if (put <= 0)
+            return put < 0 && errno ? errno : EIO;
+        written += put;
+    }
+    if (smbc_getFunctionFtruncate(context)(context, file, bytes.size()) != 0)
+        return errno ? errno : EIO;
+    return 0;
+}
+
+} // namespace
+
+void SmbFileSystem::replace(const QString& path, const QByteArray& bytes)
+{
+    // In place: the file is opened without emptying it, overwritten from its start and then cut to
+    // the new length. A file that only grows (a line put in front) is never seen empty, and a share
+    // lost before the write leaves the old content whole.
+    Call call(*this, QStringLiteral("write"), path);
+    SMBCFILE* file = nullptr;
+    QStringList found;
+    int error = call.attempt(
+        [&](const char* url) {
+            file = smbc_getFunctionOpen(call.context())(call.context(), url, O_WRONLY, 0);
+            return file != nullptr;
+        },
+        &found);
+    if (error == ENOENT) {
+        const QByteArray url = call.url(found).toUtf8();
+        file = smbc_getFunctionOpen(call.context())(call.context(), url.constData(), O_WRONLY | O_CREAT, 0666);
+        error = file ? 0 : errno;
+        if (error == ENOENT || error == ENOTDIR)
+            call.fail(QStringLiteral("its folder does not exist"));
+    }
+    if (error)
+        call.fail(error);
+    error = writeWhole(call.context(), file, bytes);
+    const bool closed = smbc_getFunctionClose(call.context())(call.context(), file) == 0;
+    if (!error && !closed)
+        error = errno ? errno : EIO;
+    if (error)
+        call.fail(error);
+}
+
+bool SmbFileSystem::createExclusive(const QString& path, const QByteArray& bytes)
+{
+    Call call(*this, QStringLiteral("create"), path);
+    SMBCFILE* file = nullptr;
+    QStringList used;
+    int error = call.attempt(
+        [&](const char* url) {
+            file = smbc_getFunctionOpen(call.context())(call.context(), url, O_WRONLY | O_CREAT | O_EXCL, 0666);
+            return file != nullptr;
+        },
+        &used);
+    // A file that another client is deleting right now still exists; the share says EINVAL for it,
+    // as for a name it refuses, and only the folder's list tells the two apart.
+    if (error == EEXIST || (error == EINVAL && isListed(used)))
+        return false;
+    if (error == ENOENT || error == ENOTDIR)
+        call.fail(QStringLiteral("its folder does not exist"));
+    if (error)
+        call.fail(error);
+    error = writeWhole(call.context(), file, bytes);
+    const bool closed = smbc_getFunctionClose(call.context())(call.context(), file) == 0;
+    if (!error && !closed)
+        error = errno ? errno : EIO;
+    if (error) {
+        const QByteArray url = call.url(used).toUtf8();
+        smbc_getFunctionUnlink(call.context())(call.context(), url.constData());
+        call.fail(error);
+    }
+    return true;
+}
+
+void SmbFileSystem::deleteFile(const QString& path)
+{
+    Call call(*this, QStringLiteral("delete"), path);
+    struct stat info {};
+    const int error = call.attempt([&](const char* url) {
+        // Only a file: a folder of that name is not what the caller means.
+        if (smbc_getFunctionStat(call.context())(call.context(), url, &info) != 0)
+            return false;
+        if (!S_ISREG(info.st_mode)) {
+            errno = EISDIR;
+            return false;
+        }
+        return smbc_getFunctionUnlink(call.context())(call.context(), url) == 0;
+    });
+    if (error == ENOENT || error == ENOTDIR)
+        call.fail(QStringLiteral("the file does not exist"));
+    if (error)
+        call.fail(error);
+}
+
+QStringList SmbFileSystem::listFiles(const QString& folder)
+{
+    Call call(*this, QStringLiteral("list the folder"), folder);
+    std::optional<QStringList> names;
+    const int error = call.attempt([&](const char* url) {
+        names = entriesOf(url, true);
+        return names.has_value();
+    });
+    if (error == ENOENT || error == ENOTDIR)
+        call.fail(QStringLiteral("the folder does not exist"));
+    if (error)
+        call.fail(error);
+    names->sort();
+    return *names;
+}
+
+} // namespace store
