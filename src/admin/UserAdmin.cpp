@@ -9,6 +9,7 @@
 #include "ui/Controls.h"
 #include "ui/Dialogs.h"
 #include "ui/FileList.h"
+#include "ui/Procedures.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -141,24 +142,14 @@ UserAdmin::UserAdmin(app::Program& program) : program_(program)
     Command1 = control(new QPushButton(QStringLiteral("&Exit and Return to Chatroom"), this), QStringLiteral("Command1"),
                        {396, 428, 212, 32});
 
-    QWidget* order[] = {UsrLst, Full, NoNick, DefaultNick, Disable, CheckBox1, CheckBox2, CommandButton4,
-                        CommandButton1, CommandButton2, Command1};
-    for (size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(order[i - 1], order[i]);
+    ui::setTabOrder({UsrLst, Full, NoNick, DefaultNick, Disable, CheckBox1, CheckBox2, CommandButton4,
+                        CommandButton1, CommandButton2, Command1});
 
-    auto connectAction = [this](auto* sender, auto signal, void (UserAdmin::*procedure)()) {
-        connect(sender, signal, this, [this, procedure] {
-            if (program_.hasEnded())
-                return;
-            ui::OneThread::Scope scope(program_.oneThread());
-            (this->*procedure)();
-        });
-    };
-    connectAction(UsrLst, &ui::FileList::entryClicked, &UserAdmin::UsrLst_Click);
-    connectAction(CommandButton1, &QPushButton::clicked, &UserAdmin::CommandButton1_Click);
-    connectAction(CommandButton2, &QPushButton::clicked, &UserAdmin::CommandButton2_Click);
-    connectAction(CommandButton4, &QPushButton::clicked, &UserAdmin::CommandButton4_Click);
-    connectAction(Command1, &QPushButton::clicked, &UserAdmin::Command1_Click);
+    ui::connectProcedure(program_.oneThread(), UsrLst, &ui::FileList::entryClicked, this, &UserAdmin::UsrLst_Click);
+    ui::connectProcedure(program_.oneThread(), CommandButton1, &QPushButton::clicked, this, &UserAdmin::CommandButton1_Click);
+    ui::connectProcedure(program_.oneThread(), CommandButton2, &QPushButton::clicked, this, &UserAdmin::CommandButton2_Click);
+    ui::connectProcedure(program_.oneThread(), CommandButton4, &QPushButton::clicked, this, &UserAdmin::CommandButton4_Click);
+    ui::connectProcedure(program_.oneThread(), Command1, &QPushButton::clicked, this, &UserAdmin::Command1_Click);
 
     // The fixed nickname can be typed only while NoNick is chosen; it keeps its text otherwise.
     connect(NoNick, &QRadioButton::toggled, DefaultNick, &QLineEdit::setEnabled);

@@ -11,6 +11,7 @@
 #include "ui/Controls.h"
 #include "ui/FileList.h"
 #include "ui/Pictures.h"
+#include "ui/Procedures.h"
 #include "ui/TextBoxes.h"
 #include "ui/Timer.h"
 
@@ -166,24 +167,14 @@ frmRoomAdmin::frmRoomAdmin(app::Program& program) : program_(program), refreshRe
                        {560, 550, 194, 34});
     setRoomControlsEnabled(false);
 
-    QWidget* order[] = {roomselect, RoomContent, UserList, Password, Command1, Text1, SaveData, Command3,
-                        Check1, Reason, Roomlist, Command2};
-    for (size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(order[i - 1], order[i]);
+    ui::setTabOrder({roomselect, RoomContent, UserList, Password, Command1, Text1, SaveData, Command3,
+                        Check1, Reason, Roomlist, Command2});
 
-    auto connectAction = [this](auto* sender, auto signal, void (frmRoomAdmin::*procedure)()) {
-        connect(sender, signal, this, [this, procedure] {
-            if (program_.hasEnded())
-                return;
-            ui::OneThread::Scope scope(program_.oneThread());
-            (this->*procedure)();
-        });
-    };
-    connectAction(roomselect, &ui::FileList::entryClicked, &frmRoomAdmin::roomselect_Click);
-    connectAction(Command1, &QPushButton::clicked, &frmRoomAdmin::Command1_Click);
-    connectAction(SaveData, &QPushButton::clicked, &frmRoomAdmin::SaveData_Click);
-    connectAction(Command3, &QPushButton::clicked, &frmRoomAdmin::Command3_Click);
-    connectAction(Command2, &QPushButton::clicked, &frmRoomAdmin::Command2_Click);
+    ui::connectProcedure(program_.oneThread(), roomselect, &ui::FileList::entryClicked, this, &frmRoomAdmin::roomselect_Click);
+    ui::connectProcedure(program_.oneThread(), Command1, &QPushButton::clicked, this, &frmRoomAdmin::Command1_Click);
+    ui::connectProcedure(program_.oneThread(), SaveData, &QPushButton::clicked, this, &frmRoomAdmin::SaveData_Click);
+    ui::connectProcedure(program_.oneThread(), Command3, &QPushButton::clicked, this, &frmRoomAdmin::Command3_Click);
+    ui::connectProcedure(program_.oneThread(), Command2, &QPushButton::clicked, this, &frmRoomAdmin::Command2_Click);
     // These touch no file, and run when set from a procedure too.
     connect(Check1, &QCheckBox::toggled, this, &frmRoomAdmin::Check1_Click);
     connect(Text1, &QLineEdit::textChanged, this, &frmRoomAdmin::Text1_Change);

@@ -11,6 +11,7 @@
 #include "ui/Controls.h"
 #include "ui/Dialogs.h"
 #include "ui/Pictures.h"
+#include "ui/Procedures.h"
 #include "ui/Timer.h"
 
 #include <QCheckBox>
@@ -133,23 +134,13 @@ Chat::Chat(app::Program& program)
     for (QPushButton* b : {CommandButton1, Leave})
         b->setIconSize({20, 20});
 
-    QWidget* order[] = {Say, CommandButton1, Leave, CommandButton2, AgentSelect, EVoice, UsrList, Said, Clear};
-    for (size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(order[i - 1], order[i]);
+    ui::setTabOrder({Say, CommandButton1, Leave, CommandButton2, AgentSelect, EVoice, UsrList, Said, Clear});
 
-    auto connectAction = [this](QPushButton* button, void (Chat::*procedure)()) {
-        connect(button, &QPushButton::clicked, this, [this, procedure] {
-            if (program_.hasEnded())
-                return;
-            ui::OneThread::Scope scope(program_.oneThread());
-            (this->*procedure)();
-        });
-    };
-    connectAction(CommandButton1, &Chat::CommandButton1_Click);
-    connectAction(Leave, &Chat::Leave_Click);
-    connectAction(CommandButton2, &Chat::CommandButton2_Click);
-    connectAction(AgentSelect, &Chat::AgentSelect_Click);
-    connectAction(Clear, &Chat::Clear_Click);
+    ui::connectProcedure(program_.oneThread(), CommandButton1, &QPushButton::clicked, this, &Chat::CommandButton1_Click);
+    ui::connectProcedure(program_.oneThread(), Leave, &QPushButton::clicked, this, &Chat::Leave_Click);
+    ui::connectProcedure(program_.oneThread(), CommandButton2, &QPushButton::clicked, this, &Chat::CommandButton2_Click);
+    ui::connectProcedure(program_.oneThread(), AgentSelect, &QPushButton::clicked, this, &Chat::AgentSelect_Click);
+    ui::connectProcedure(program_.oneThread(), Clear, &QPushButton::clicked, this, &Chat::Clear_Click);
     connect(Say, &QLineEdit::returnPressed, CommandButton1, &QPushButton::click);
 
     Timer1 = program_.makeTimer(this, QStringLiteral("Timer1"), 1000, [this] { Timer1_Timer(); });
