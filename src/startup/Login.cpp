@@ -15,6 +15,7 @@
 #include "store/StoreError.h"
 #include "ui/Controls.h"
 #include "ui/Pictures.h"
+#include "ui/Procedures.h"
 #include "ui/Timer.h"
 
 #include <QCheckBox>
@@ -173,17 +174,13 @@ Login::Login(app::Program& program) : program_(program), accessCheckReport_(prog
     outer->addWidget(Image4);
     setFixedSize(380, 330);
 
-    setTabOrder(Nick, Chatroom);
-    setTabOrder(Chatroom, Server);
-    setTabOrder(Server, Command3);
-    setTabOrder(Command3, Command1);
-    setTabOrder(Command1, Command2);
+    ui::setTabOrder({Nick, Chatroom, Server, Command3, Command1, Command2});
 
-    connect(Command1, &QPushButton::clicked, this, [this] { userAction(program_, [this] { Command1_Click(); }); });
-    connect(Command2, &QPushButton::clicked, this, [this] { userAction(program_, [this] { Command2_Click(); }); });
-    connect(Command3, &QPushButton::clicked, this, [this] { userAction(program_, [this] { Command3_Click(); }); });
-    connect(Label1, &ui::ClickableLabel::clicked, this, [this] { userAction(program_, [this] { Label1_Click(); }); });
-    connect(Image5, &ui::ClickablePicture::clicked, this, [this] { userAction(program_, [this] { Image5_Click(); }); });
+    ui::connectProcedure(program_.oneThread(), Command1, &QPushButton::clicked, this, &Login::Command1_Click);
+    ui::connectProcedure(program_.oneThread(), Command2, &QPushButton::clicked, this, &Login::Command2_Click);
+    ui::connectProcedure(program_.oneThread(), Command3, &QPushButton::clicked, this, &Login::Command3_Click);
+    ui::connectProcedure(program_.oneThread(), Label1, &ui::ClickableLabel::clicked, this, &Login::Label1_Click);
+    ui::connectProcedure(program_.oneThread(), Image5, &ui::ClickablePicture::clicked, this, &Login::Image5_Click);
     // Return in a box logs in, as the bold button promises.
     connect(Nick, &QLineEdit::returnPressed, Command1, &QPushButton::click);
     connect(Server, &QLineEdit::returnPressed, Command1, &QPushButton::click);
