@@ -1,5 +1,6 @@
 #include "agent/CharacterWindow.h"
 
+#include <QBitmap>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -48,7 +49,7 @@ CharacterWindow::CharacterWindow(const QString& name, const CharacterLook& look)
     talkTimer_.setInterval(110);
     connect(&talkTimer_, &QTimer::timeout, this, [this] {
         ++frame_;
-        update();
+        refresh();
     });
     blinkTimer_.setSingleShot(true);
     connect(&blinkTimer_, &QTimer::timeout, this, [this] {
@@ -60,6 +61,7 @@ CharacterWindow::CharacterWindow(const QString& name, const CharacterLook& look)
             scheduleBlink();
     });
     scheduleBlink();
+    updateShape();
 }
 
 void CharacterWindow::startTalking(const QString& text)
@@ -69,21 +71,49 @@ void CharacterWindow::startTalking(const QString& text)
     frame_ = 1;  // starts with the mouth open
     talkTimer_.start();
     setAccessibleDescription(text);
-    update();
+    refresh();
 }
 
 void CharacterWindow::stopTalking()
 {
     talking_ = false;
     talkTimer_.stop();
-    update();
+    refresh();
 }
 
 void CharacterWindow::closeBalloon()
 {
     balloonText_.clear();
     setAccessibleDescription(look_.fullName);
+    refresh();
+}
+
+void CharacterWindow::refresh()
+{
+    updateShape();
     update();
+}
+
+// Only what is drawn belongs to the window: a click beside the figure reaches the window below, and
+// a desktop that cannot show see-through windows shows no dark box around the character.
+void CharacterWindow::updateShape()
+{
+    QImage drawn(size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    {
+        QPainter painter(&drawn);
+        painter.setFont(font());
+        paintAll(painter);
+    }
+    // Every pixel with any colour counts, the soft edges too.
+    for (int y = 0; y < drawn.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(drawn.scanLine(y));
+        for (int x = 0; x < drawn.width(); ++x) {
+            if (qAlpha(line[x]) > 0)
+                line[x] = qRgba(0, 0, 0, 255);
+        }
+    }
+    setMask(QBitmap::fromImage(drawn.createAlphaMask(Qt::ThresholdAlphaDither)));
 }
 
 void CharacterWindow::scheduleBlink()
@@ -94,6 +124,11 @@ void CharacterWindow::scheduleBlink()
 void CharacterWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    paintAll(painter);
+}
+
+void CharacterWindow::paintAll(QPainter& painter)
+{
     painter.setRenderHint(QPainter::Antialiasing);
     if (!balloonText_.isEmpty())
         paintBalloon(painter);

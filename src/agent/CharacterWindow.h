@@ -30,6 +30,10 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    void paintAll(QPainter& painter);
+    // Repaints after the outline changed (balloon opened or closed, a talking frame).
+    void refresh();
+    void updateShape();
     void paintBalloon(QPainter& painter);
     void paintFigure(QPainter& painter, const QRectF& area);
     void paintPicture(QPainter& painter, const QRectF& area);

@@ -1,6 +1,8 @@
 #include "app/Program.h"
 
-#include "agent/NoCharacterAgent.h"
+#include "admin/UserAdmin.h"
+#include "admin/frmRoomAdmin.h"
+#include "agent/DesktopAgent.h"
 #include "platform/Locations.h"
 #include "platform/LoginName.h"
 #include "room/Chat.h"
@@ -35,7 +37,7 @@ Program::Program(Parts parts)
         dialogs_ = ownDialogs_.get();
     }
     if (!agent_) {
-        ownAgent_ = std::make_unique<agent::NoCharacterAgent>();
+        ownAgent_ = std::make_unique<agent::DesktopAgent>();
         agent_ = ownAgent_.get();
     }
     backends_->setCredentialsPrompt([this](const QString& share) { return askShareLogin(share); });
@@ -76,25 +78,8 @@ room::Chat& Program::chat() { return screen(chat_); }
 startup::NewRoom& Program::newRoom() { return screen(newRoom_); }
 startup::EnterPW& Program::enterPW() { return screen(enterPW_); }
 
-QWidget* Program::userAdmin()
-{
-    if (!userAdmin_ && userAdminFactory_)
-        userAdmin_ = userAdminFactory_(*this);
-    return userAdmin_.get();
-}
-
-QWidget* Program::roomAdmin()
-{
-    if (!roomAdmin_ && roomAdminFactory_)
-        roomAdmin_ = roomAdminFactory_(*this);
-    return roomAdmin_.get();
-}
-
-void Program::setAdminFactories(ScreenFactory userAdmin, ScreenFactory roomAdmin)
-{
-    userAdminFactory_ = std::move(userAdmin);
-    roomAdminFactory_ = std::move(roomAdmin);
-}
+admin::UserAdmin& Program::userAdmin() { return screen(userAdmin_); }
+admin::frmRoomAdmin& Program::roomAdmin() { return screen(roomAdmin_); }
 
 void Program::start()
 {

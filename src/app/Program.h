@@ -11,6 +11,7 @@
 
 class QWidget;
 
+namespace admin { class frmRoomAdmin; class UserAdmin; }
 namespace agent { class Agent; }
 namespace store { class Backends; class LocalSettings; class Store; struct SmbCredentials; }
 namespace ui { class Dialogs; class Timer; }
@@ -38,8 +39,6 @@ struct Parts {
 class Program : public QObject {
     Q_OBJECT
 public:
-    using ScreenFactory = std::function<std::unique_ptr<QWidget>(Program&)>;
-
     explicit Program(Parts parts = {});
     ~Program() override;
 
@@ -56,10 +55,8 @@ public:
     room::Chat& chat();
     startup::NewRoom& newRoom();
     startup::EnterPW& enterPW();
-    // The administration screens, once they are built; nullptr until then.
-    QWidget* userAdmin();
-    QWidget* roomAdmin();
-    void setAdminFactories(ScreenFactory userAdmin, ScreenFactory roomAdmin);
+    admin::UserAdmin& userAdmin();
+    admin::frmRoomAdmin& roomAdmin();
 
     store::Store& store() { return *store_; }
     store::Backends& backends() { return *backends_; }
@@ -105,10 +102,8 @@ private:
     std::unique_ptr<room::Chat> chat_;
     std::unique_ptr<startup::NewRoom> newRoom_;
     std::unique_ptr<startup::EnterPW> enterPW_;
-    ScreenFactory userAdminFactory_;
-    ScreenFactory roomAdminFactory_;
-    std::unique_ptr<QWidget> userAdmin_;
-    std::unique_ptr<QWidget> roomAdmin_;
+    std::unique_ptr<admin::UserAdmin> userAdmin_;
+    std::unique_ptr<admin::frmRoomAdmin> roomAdmin_;
 };
 
 } // namespace app

@@ -11,6 +11,7 @@
 #include "ui/Controls.h"
 #include "ui/Dialogs.h"
 #include "ui/Pictures.h"
+#include "ui/Procedures.h"
 #include "ui/Timer.h"
 
 #include <QCheckBox>
@@ -31,6 +32,8 @@ const QString characterId = QStringLiteral("Merlin");
 const QString loggedOut = QStringLiteral("LOGIN");
 const QString roomFileLost =
     QStringLiteral("Parlo cannot load the chat room file.   You are now being returned to the login screen.");
+const QString withoutCharacter =
+    QStringLiteral("The room goes on without the character; \"Select another Agent Character\" tries another file.");
 
 template <typename Control> Control* control(Control* made, const QString& name, const QRect& geometry)
 {
@@ -54,7 +57,8 @@ Chat::Chat(app::Program& program)
     : program_(program),
       transcriptReport_(program.dialogs()),
       membersReport_(program.dialogs()),
-      shareReport_(program.dialogs())
+      shareReport_(program.dialogs()),
+      characterReport_(program.dialogs(), ui::Icon::Information)
 {
     setObjectName(QStringLiteral("Chat"));
     setWindowTitle(QStringLiteral("Parlo - Please connect to a Room"));
@@ -120,7 +124,10 @@ Chat::Chat(app::Program& program)
     AgentSelect = control(new QPushButton(QStringLiteral("Select another Agent &Character"), this),
                           QStringLiteral("AgentSelect"), {88, 416, 209, 25});
     EVoice = control(new QCheckBox(QStringLiteral("Enable &Voice"), this), QStringLiteral("EVoice"), {400, 420, 120, 22});
-    EVoice->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
+    // Its box must show, and its caption stay legible on the grey when voice is unavailable.
+    QPalette voicePalette = EVoice->palette();
+    voicePalette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(88, 88, 88));
+    EVoice->setPalette(voicePalette);
     Clear = control(new QPushButton(QStringLiteral("&Clear Room"), this), QStringLiteral("Clear"), {472, 296, 108, 58});
     Clear->setIcon(QIcon(ui::pictures::broom(32)));
     Clear->setIconSize({24, 24});
@@ -128,23 +135,13 @@ Chat::Chat(app::Program& program)
     for (QPushButton* b : {CommandButton1, Leave})
         b->setIconSize({20, 20});
 
-    QWidget* order[] = {Say, CommandButton1, Leave, CommandButton2, AgentSelect, EVoice, UsrList, Said, Clear};
-    for (size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(order[i - 1], order[i]);
+    ui::setTabOrder({Say, CommandButton1, Leave, CommandButton2, AgentSelect, EVoice, UsrList, Said, Clear});
 
-    auto connectAction = [this](QPushButton* button, void (Chat::*procedure)()) {
-        connect(button, &QPushButton::clicked, this, [this, procedure] {
-            if (program_.hasEnded())
-                return;
-            ui::OneThread::Scope scope(program_.oneThread());
-            (this->*procedure)();
-        });
-    };
-    connectAction(CommandButton1, &Chat::CommandButton1_Click);
-    connectAction(Leave, &Chat::Leave_Click);
-    connectAction(CommandButton2, &Chat::CommandButton2_Click);
-    connectAction(AgentSelect, &Chat::AgentSelect_Click);
-    connectAction(Clear, &Chat::Clear_Click);
+    ui::connectProcedure(program_.oneThread(), CommandButton1, &QPushButton::clicked, this, &Chat::CommandButton1_Click);
+    ui::connectProcedure(program_.oneThread(), Leave, &QPushButton::clicked, this, &Chat::Leave_Click);
+    ui::connectProcedure(program_.oneThread(), CommandButton2, &QPushButton::clicked, this, &Chat::CommandButton2_Click);
+    ui::connectProcedure(program_.oneThread(), AgentSelect, &QPushButton::clicked, this, &Chat::AgentSelect_Click);
+    ui::connectProcedure(program_.oneThread(), Clear, &QPushButton::clicked, this, &Chat::Clear_Click);
     connect(Say, &QLineEdit::returnPressed, CommandButton1, &QPushButton::click);
 
     Timer1 = program_.makeTimer(this, QStringLiteral("Timer1"), 1000, [this] { Timer1_Timer(); });
@@ -371,18 +368,17 @@ void Chat::loadagent()
     agent::Agent& agent = program_.agent();
     agent.setConnected(true);
     QString error;
-    if (!agent.Load(characterId, program_.login().dlgFileName, &error)) {
-        // Without a character there is nothing to speak through: voice goes off for this visit.
-        character_ = nullptr;
-        EVoice->setEnabled(false);
-        program_.dialogs().message(error, ui::Buttons::Ok, ui::Icon::Information);
-        return;
-    }
-    character_ = agent.Characters(characterId);
+    const bool loaded = agent.Load(characterId, program_.login().dlgFileName, &error);
+    character_ = loaded ? agent.Characters(characterId) : nullptr;
     if (!character_) {
+        // Nothing to speak through: voice stays off until a character loads.
         EVoice->setEnabled(false);
+        if (error.isEmpty())
+            error = QStringLiteral("The character could not be loaded.");
+        characterReport_.failed(error + QStringLiteral("   ") + withoutCharacter);
         return;
     }
+    characterReport_.succeeded();
     character_->Show();
     character_->Speak(QStringLiteral("Welcome to Parlo"));
     character_->MoveTo(320, 96);
@@ -401,13 +397,16 @@ void Chat::AgentSelect_Click()
         EVoice->setChecked(false);
         return;
     }
+    // Enabled before loading, so that a character that cannot load leaves voice off; the user asked
+    // anew, so a failure is told again.
     EVoice->setEnabled(true);
+    characterReport_.succeeded();
     loadagent();
 }
 
 void Chat::checkagent(const QByteArray& transcript)
 {
-    if (!EVoice->isChecked() || !EVoice->isEnabled() || !character_)
+    if (!EVoice->isChecked() || !character_)
         return;
     character_->Speak(program_.store().codePage().decode(store::text::firstLine(transcript)));
 }

@@ -86,6 +86,8 @@ private:
     ui::FailureReport transcriptReport_;
     ui::FailureReport membersReport_;
     ui::FailureReport shareReport_;  // a share that cannot be reached fails both polls: said once
+    // A character that cannot load is told once, not at every visit; choosing again tells anew.
+    ui::FailureReport characterReport_;
 };
 
 } // namespace room

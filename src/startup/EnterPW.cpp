@@ -10,6 +10,7 @@
 #include "ui/Controls.h"
 #include "ui/Dialogs.h"
 #include "ui/Pictures.h"
+#include "ui/Procedures.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -126,19 +127,10 @@ EnterPW::EnterPW(app::Program& program) : program_(program)
     setFixedWidth(380);
     setFixedHeight(sizeHint().height());
 
-    setTabOrder(Command1, Command2);
-    setTabOrder(Command2, PW);
+    ui::setTabOrder({Command1, Command2, PW});
 
-    auto connectAction = [this](QPushButton* button, void (EnterPW::*procedure)()) {
-        connect(button, &QPushButton::clicked, this, [this, procedure] {
-            if (program_.hasEnded())
-                return;
-            ui::OneThread::Scope scope(program_.oneThread());
-            (this->*procedure)();
-        });
-    };
-    connectAction(Command1, &EnterPW::Command1_Click);
-    connectAction(Command2, &EnterPW::Command2_Click);
+    ui::connectProcedure(program_.oneThread(), Command1, &QPushButton::clicked, this, &EnterPW::Command1_Click);
+    ui::connectProcedure(program_.oneThread(), Command2, &QPushButton::clicked, this, &EnterPW::Command2_Click);
     connect(PW, &QLineEdit::returnPressed, Command1, &QPushButton::click);
 }
 

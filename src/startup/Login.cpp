@@ -1,5 +1,7 @@
 #include "startup/Login.h"
 
+#include "admin/UserAdmin.h"
+#include "admin/frmRoomAdmin.h"
 #include "app/Program.h"
 #include "platform/Locations.h"
 #include "room/Chat.h"
@@ -13,6 +15,7 @@
 #include "store/StoreError.h"
 #include "ui/Controls.h"
 #include "ui/Pictures.h"
+#include "ui/Procedures.h"
 #include "ui/Timer.h"
 
 #include <QCheckBox>
@@ -171,17 +174,13 @@ Login::Login(app::Program& program) : program_(program), accessCheckReport_(prog
     outer->addWidget(Image4);
     setFixedSize(380, 330);
 
-    setTabOrder(Nick, Chatroom);
-    setTabOrder(Chatroom, Server);
-    setTabOrder(Server, Command3);
-    setTabOrder(Command3, Command1);
-    setTabOrder(Command1, Command2);
+    ui::setTabOrder({Nick, Chatroom, Server, Command3, Command1, Command2});
 
-    connect(Command1, &QPushButton::clicked, this, [this] { userAction(program_, [this] { Command1_Click(); }); });
-    connect(Command2, &QPushButton::clicked, this, [this] { userAction(program_, [this] { Command2_Click(); }); });
-    connect(Command3, &QPushButton::clicked, this, [this] { userAction(program_, [this] { Command3_Click(); }); });
-    connect(Label1, &ui::ClickableLabel::clicked, this, [this] { userAction(program_, [this] { Label1_Click(); }); });
-    connect(Image5, &ui::ClickablePicture::clicked, this, [this] { userAction(program_, [this] { Image5_Click(); }); });
+    ui::connectProcedure(program_.oneThread(), Command1, &QPushButton::clicked, this, &Login::Command1_Click);
+    ui::connectProcedure(program_.oneThread(), Command2, &QPushButton::clicked, this, &Login::Command2_Click);
+    ui::connectProcedure(program_.oneThread(), Command3, &QPushButton::clicked, this, &Login::Command3_Click);
+    ui::connectProcedure(program_.oneThread(), Label1, &ui::ClickableLabel::clicked, this, &Login::Label1_Click);
+    ui::connectProcedure(program_.oneThread(), Image5, &ui::ClickablePicture::clicked, this, &Login::Image5_Click);
     // Return in a box logs in, as the bold button promises.
     connect(Nick, &QLineEdit::returnPressed, Command1, &QPushButton::click);
     connect(Server, &QLineEdit::returnPressed, Command1, &QPushButton::click);
@@ -240,23 +239,23 @@ void Login::Command2_Click()
 
 void Login::Command3_Click()
 {
+    dlg.fileName = dlgFileName;
     if (const std::optional<QString> file = program_.dialogs().openFile(dlg))
         dlgFileName = *file;
 }
 
 void Login::Label1_Click()
 {
-    // Room administration opens here once that screen is built.
-    if (QWidget* roomAdmin = program_.roomAdmin()) {
-        roomAdmin->show();
-        hide();
-    }
+    admin::frmRoomAdmin& roomAdmin = program_.roomAdmin();
+    roomAdmin.showScreen();
+    roomAdmin.readRoomselect();
+    hide();
+    roomAdmin.fillStartupOptions();
 }
 
 void Login::Image5_Click()
 {
-    if (QWidget* userAdmin = program_.userAdmin())
-        userAdmin->show();
+    program_.userAdmin().showScreen();
 }
 
 void Login::Timer1_Timer()

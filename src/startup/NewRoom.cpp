@@ -10,6 +10,7 @@
 #include "ui/Controls.h"
 #include "ui/Dialogs.h"
 #include "ui/Pictures.h"
+#include "ui/Procedures.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -136,22 +137,10 @@ NewRoom::NewRoom(app::Program& program) : program_(program)
     // The window takes the size its contents ask for: the check box caption sets the width.
     outer->setSizeConstraint(QLayout::SetFixedSize);
 
-    setTabOrder(RoomName, CheckBox1);
-    setTabOrder(CheckBox1, PW1);
-    setTabOrder(PW1, PW2);
-    setTabOrder(PW2, Command1);
-    setTabOrder(Command1, Command2);
+    ui::setTabOrder({RoomName, CheckBox1, PW1, PW2, Command1, Command2});
 
-    auto connectAction = [this](QPushButton* button, void (NewRoom::*procedure)()) {
-        connect(button, &QPushButton::clicked, this, [this, procedure] {
-            if (program_.hasEnded())
-                return;
-            ui::OneThread::Scope scope(program_.oneThread());
-            (this->*procedure)();
-        });
-    };
-    connectAction(Command1, &NewRoom::Command1_Click);
-    connectAction(Command2, &NewRoom::Command2_Click);
+    ui::connectProcedure(program_.oneThread(), Command1, &QPushButton::clicked, this, &NewRoom::Command1_Click);
+    ui::connectProcedure(program_.oneThread(), Command2, &QPushButton::clicked, this, &NewRoom::Command2_Click);
     connect(PW2, &QLineEdit::returnPressed, Command1, &QPushButton::click);
 }
 

@@ -1,5 +1,7 @@
 #include "startup/Splash.h"
 
+#include "admin/UserAdmin.h"
+#include "admin/frmRoomAdmin.h"
 #include "app/Program.h"
 #include "room/Chat.h"
 #include "startup/Login.h"
@@ -224,13 +226,14 @@ void Splash::readUser()
         chat.showAdministratorControls();
         login.Image5->setEnabled(true);
         login.Label1->setEnabled(true);
-        // The administration screens point their file lists at the store when they are built.
+        program_.roomAdmin().setRoomsFolder();
         login.Label1->setText(Login::administratorWelcome);
     }
     if (!rights.agentsAllowed) {
         login.Command3->setEnabled(false);
         chat.AgentSelect->setEnabled(false);
     }
+    program_.userAdmin().setUsersFolder();
     if (rights.administrator) {
         login.Timer1->setEnabled(false);
     } else {

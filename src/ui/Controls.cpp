@@ -11,17 +11,22 @@ namespace ui {
 
 namespace {
 
-class AtSignStyle : public QProxyStyle {
+class MaskStyle : public QProxyStyle {
 public:
+    explicit MaskStyle(QChar mask) : mask_(mask) {}
+
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* returnData) const override
     {
         if (hint == SH_LineEdit_PasswordCharacter)
-            return '@';
+            return mask_.unicode();
         if (hint == SH_LineEdit_PasswordMaskDelay)
             return 0;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
+
+private:
+    QChar mask_;
 };
 
 bool isLeftClickInside(const QWidget* widget, const QMouseEvent* event)
@@ -77,9 +82,9 @@ void ClickablePicture::changeEvent(QEvent* event)
     QLabel::changeEvent(event);
 }
 
-MaskedLineEdit::MaskedLineEdit(QWidget* parent) : QLineEdit(parent)
+MaskedLineEdit::MaskedLineEdit(QWidget* parent, QChar mask) : QLineEdit(parent)
 {
-    auto* style = new AtSignStyle;
+    auto* style = new MaskStyle(mask);
     style->setParent(this);
     setStyle(style);
     setEchoMode(QLineEdit::Password);

@@ -36,10 +36,10 @@ private:
     QPixmap picture_;
 };
 
-// A password box that shows an at sign for every character typed.
+// A password box that shows `mask` (an at sign unless told) for every character typed.
 class MaskedLineEdit : public QLineEdit {
 public:
-    explicit MaskedLineEdit(QWidget* parent = nullptr);
+    explicit MaskedLineEdit(QWidget* parent = nullptr, QChar mask = QLatin1Char('@'));
 };
 
 // An item of a sorted list that orders by its text ignoring letter case (QListWidget alone sorts

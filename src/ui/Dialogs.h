@@ -19,6 +19,7 @@ struct FileDialogSettings {
     QString filter;
     QString defaultExtension;
     QString initialFolder;
+    QString fileName;  // the file chosen last, where the dialog opens; empty for none
     bool hideReadOnly = false;
 };
 

@@ -65,6 +65,8 @@ std::optional<QString> QtDialogs::openFile(const FileDialogSettings& settings)
     if (suffix.startsWith('.'))
         suffix.remove(0, 1);
     dialog.setDefaultSuffix(suffix);
+    if (!settings.fileName.isEmpty())
+        dialog.selectFile(settings.fileName);
     if (settings.hideReadOnly)
         dialog.setOption(QFileDialog::ReadOnly, false);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

@@ -1,5 +1,6 @@
 #include "agent/DesktopAgent.h"
-#include "agent/RecordingAgent.h"
+#include "QtPrinters.h"
+#include "fakes/RecordingAgent.h"
 
 #include <QDir>
 #include <QFile>
@@ -161,6 +162,25 @@ TEST_F(DesktopAgentTest, DisconnectingUnloadsEveryCharacter)
     EXPECT_FALSE(agent.connected());
     EXPECT_EQ(agent.Characters("Merlin"), nullptr);
     EXPECT_EQ(agent.Characters("Second"), nullptr);
+}
+
+TEST(CharacterWindow, OnlyWhatIsDrawnBelongsToTheWindow)
+{
+    agent::CharacterWindow window("Pip", {});
+    const QPoint figure(78, 180);
+    const QPoint inTheBalloon(100, 90);
+    const QPoint emptyCorner(window.width() - 5, 5);
+
+    EXPECT_TRUE(window.mask().contains(figure));
+    EXPECT_FALSE(window.mask().contains(inTheBalloon));
+    EXPECT_FALSE(window.mask().contains(emptyCorner));
+    window.startTalking("Ann -- hello");
+    EXPECT_TRUE(window.mask().contains(figure));
+    EXPECT_TRUE(window.mask().contains(inTheBalloon));
+    EXPECT_FALSE(window.mask().contains(emptyCorner));
+    window.stopTalking();
+    window.closeBalloon();
+    EXPECT_FALSE(window.mask().contains(inTheBalloon));
 }
 
 // The fake for the screens' tests keeps the promises the real character facility keeps.

@@ -326,7 +326,7 @@ TEST_F(ChatTest, APollThatKeepsFailingReportsOnceUntilItSucceeds)
         return fs;
     });
     ScriptedDialogs dialogs;
-    RecordingAgent agent;
+    agent::RecordingAgent agent;
     app::Parts parts;
     parts.backends = &backends;
     parts.dialogs = &dialogs;
@@ -357,75 +357,6 @@ TEST_F(ChatTest, APollThatKeepsFailingReportsOnceUntilItSucceeds)
     flaky->failing = true;
     program.chat().Timer1->tick();
     EXPECT_EQ(dialogs.shown.size(), 2);
-}
-
-TEST_F(ChatTest, VoiceLoadsTheCharacterAndSpeaksTheNewestLine)
-{
-    makeRoom("Lobby", "Ann");
-    auto ann = client("ann");
-    auto bob = client("bob");
-    ann->start();
-    bob->start();
-    ann->dialogs.files = {QString("/chars/genie.acs")};
-    ann->login().Command3->click();
-    ann->enter("Ann", "Lobby");
-    EXPECT_EQ(ann->agent.calls, QStringList({"Connect", "Load Merlin /chars/genie.acs", "Show",
-                                             "Speak Welcome to Parlo", "MoveTo 320 96"}));
-    ASSERT_TRUE(ann->chat().EVoice->isEnabled());
-    ann->chat().EVoice->setChecked(true);
-    ann->agent.calls.clear();
-
-    bob->enter("Bob", "Lobby");
-    bob->chat().Say->setText("hi all");
-    bob->chat().CommandButton1->click();
-    ann->chat().Timer1->tick();
-    EXPECT_EQ(ann->agent.calls, QStringList({"Speak Bob -- hi all"}));
-    ann->chat().Timer1->tick();  // nothing changed: nothing said
-    EXPECT_EQ(ann->agent.calls.size(), 1);
-
-    ann->chat().Leave->click();
-    EXPECT_EQ(ann->agent.calls.last(), "Unload Merlin");
-}
-
-TEST_F(ChatTest, WithoutACharacterFileVoiceIsOffAndNothingIsLoaded)
-{
-    makeRoom("Lobby", "Ann");
-    auto ann = client("ann");
-    ann->start();
-    ann->enter("Ann", "Lobby");
-    EXPECT_FALSE(ann->chat().EVoice->isEnabled());
-    EXPECT_TRUE(ann->agent.calls.isEmpty());
-    ann->chat().Leave->click();
-    EXPECT_TRUE(ann->agent.calls.isEmpty());
-    EXPECT_TRUE(ann->chat().EVoice->isEnabled());
-}
-
-TEST_F(ChatTest, ACharacterThatCannotLoadIsReportedAndVoiceGoesOff)
-{
-    makeRoom("Lobby", "Ann");
-    auto ann = client("ann");
-    ann->agent.loads = false;
-    ann->start();
-    ann->dialogs.files = {QString("/chars/genie.acs")};
-    ann->login().Command3->click();
-    ann->enter("Ann", "Lobby");
-    EXPECT_TRUE(ann->chat().isVisible());
-    EXPECT_FALSE(ann->chat().EVoice->isEnabled());
-    EXPECT_EQ(ann->dialogs.texts(), QStringList({"cannot load"}));
-}
-
-TEST_F(ChatTest, AgentSelectCancelledWithNoFileEverChosenTurnsVoiceOff)
-{
-    makeRoom("Lobby", "Ann");
-    auto ann = client("ann");
-    ann->start();
-    ann->enter("Ann", "Lobby");
-    ann->chat().EVoice->setEnabled(true);
-    ann->chat().EVoice->setChecked(true);
-    ann->chat().AgentSelect->click();
-    EXPECT_FALSE(ann->chat().EVoice->isEnabled());
-    EXPECT_FALSE(ann->chat().EVoice->isChecked());
-    EXPECT_TRUE(ann->agent.calls.isEmpty());
 }
 
 TEST_F(ChatTest, MissingRoomAnsweredNoWritesNothing)

@@ -100,7 +100,7 @@ std::unique_ptr<StorePlace> shareStore(SambaServer& samba, const QString& share,
     return std::make_unique<ShareStore>(samba, share, asUser, timeoutMs);
 }
 
-Client::Client(const StorePlace& place, const QString& loginName, const QString& home)
+Client::Client(const StorePlace& place, const QString& loginName, const QString& home, agent::Agent* ownAgent)
     : settingsPath(home + "/" + loginName + "/Parlo.ini"),
       scratchFolder(home + "/" + loginName + "/scratch"),
       storeRoot_(place.serverPath())
@@ -110,7 +110,7 @@ Client::Client(const StorePlace& place, const QString& loginName, const QString&
     app::Parts parts;
     parts.backends = &backends_;
     parts.dialogs = &dialogs;
-    parts.agent = &agent;
+    parts.agent = ownAgent ? ownAgent : &agent;
     parts.loginName = loginName;
     parts.settingsPath = settingsPath;
     parts.scratchFolder = scratchFolder;
@@ -166,7 +166,7 @@ void GuiTest::makeRoom(const QString& room, const QString& creator)
     put("Lists/" + room + ".txt", "End of List");
 }
 
-std::unique_ptr<Client> GuiTest::client(const QString& loginName)
+std::unique_ptr<Client> GuiTest::client(const QString& loginName, agent::Agent* agent)
 {
-    return std::make_unique<Client>(*place_, loginName, homeDir_.path());
+    return std::make_unique<Client>(*place_, loginName, homeDir_.path(), agent);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "RecordingAgent.h"
+#include "QtPrinters.h"
+#include "fakes/RecordingAgent.h"
 #include "ScriptedDialogs.h"
 
 #include "app/Program.h"
@@ -44,10 +45,10 @@ std::unique_ptr<StorePlace> shareStore(SambaServer& samba, const QString& share,
                                        int timeoutMs = 5000);
 
 // One client: a Program with its own login name, settings file, scratch folder, scripted dialogs
-// and recording character, on the shared store of the test.
+// and recording character (or the character facility given), on the shared store of the test.
 class Client {
 public:
-    Client(const StorePlace& place, const QString& loginName, const QString& home);
+    Client(const StorePlace& place, const QString& loginName, const QString& home, agent::Agent* ownAgent = nullptr);
 
     // Starts the program with the store's path already known, and ticks the start-up timer once.
     void start();
@@ -63,7 +64,7 @@ public:
     QString settingsPath;
     QString scratchFolder;
     ScriptedDialogs dialogs;
-    RecordingAgent agent;
+    agent::RecordingAgent agent;
 
 private:
     QString storeRoot_;
@@ -87,7 +88,8 @@ protected:
     bool exists(const QString& relative) const;
     // A room made as creating it leaves it: the created line, and an empty member list.
     void makeRoom(const QString& room, const QString& creator);
-    std::unique_ptr<Client> client(const QString& loginName);
+    // A client of the store; `agent` must outlive it.
+    std::unique_ptr<Client> client(const QString& loginName, agent::Agent* agent = nullptr);
 
     std::unique_ptr<StorePlace> place_;
     QTemporaryDir homeDir_;

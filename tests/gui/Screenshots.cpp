@@ -1,7 +1,10 @@
 // Renders every screen of the program to <folder>/<screen>.png, filled as a person would see it.
-#include "RecordingAgent.h"
+#include "fakes/RecordingAgent.h"
 #include "ScriptedDialogs.h"
 
+#include "admin/UserAdmin.h"
+#include "admin/frmRoomAdmin.h"
+#include "agent/DesktopAgent.h"
 #include "app/Program.h"
 #include "room/Chat.h"
 #include "startup/EnterPW.h"
@@ -9,17 +12,23 @@
 #include "startup/NewRoom.h"
 #include "startup/Splash.h"
 #include "store/Backends.h"
+#include "ui/Controls.h"
+#include "ui/FileList.h"
+#include "ui/TextBoxes.h"
 #include "ui/Timer.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <cstdio>
 
@@ -45,13 +54,43 @@ bool save(QWidget& screen, const QString& folder, const QString& name)
     return true;
 }
 
+// The room screen with the character beside it, speaking, on a plain desktop.
+bool saveWithCharacter(QWidget& room, agent::CharacterWindow& character, const QString& folder, const QString& name)
+{
+    QApplication::processEvents();
+    const QPoint characterAt(room.width() - 10, 200);
+    QImage picture(characterAt.x() + character.width() + 10, room.height() + 40, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(QColor(0x3a, 0x6e, 0x8f));
+    QPainter painter(&picture);
+    painter.drawPixmap(10, 10, room.grab());
+    painter.drawPixmap(characterAt, character.grab());
+    painter.end();
+    const QString path = folder + "/" + name + ".png";
+    if (!picture.save(path)) {
+        std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+// Selects the entry named `name`, as a click on it does.
+void choose(ui::FileList* list, const QString& name)
+{
+    const QList<QListWidgetItem*> found = list->findItems(name, Qt::MatchExactly);
+    if (found.isEmpty())
+        return;
+    list->setCurrentItem(found.first());
+    emit list->entryClicked();
+}
+
 struct Client {
-    Client(const QString& root, const QString& home, const QString& login)
+    Client(const QString& root, const QString& home, const QString& login, agent::Agent* ownAgent = nullptr)
     {
         app::Parts parts;
         parts.backends = &backends;
         parts.dialogs = &dialogs;
-        parts.agent = &agent;
+        parts.agent = ownAgent ? ownAgent : &agent;
         parts.loginName = login;
         parts.settingsPath = home + "/" + login + ".ini";
         parts.scratchFolder = home;
@@ -61,7 +100,7 @@ struct Client {
     }
     store::Backends backends;
     ScriptedDialogs dialogs;
-    RecordingAgent agent;
+    agent::RecordingAgent agent;
     std::unique_ptr<app::Program> program;
 };
 
@@ -80,8 +119,13 @@ int main(int argc, char* argv[])
                                   "Ann -- hello\r\n -- Ann has joined this room. --\r\n"
                                   " -- Chatroom created by Ann --");
     put(chat + "Lists/Lobby.txt", "Bob (bob)\r\nAnn (ann)\r\nEnd of List");
+    put(chat + "Rooms/Projects.txt", " -- Chatroom created by Carol --");
+    put(chat + "Lists/Projects.txt", "End of List");
     put(chat + "Rooms/PW/Lobby.txt", "abc\r\n\r\n");
     put(chat + "Users/administrator.txt", "1\r\n1\r\n1");
+    put(chat + "Users/bob.txt", "Bobby\r\n0\r\n1");
+    put(chat + "Users/Carol.txt", "1\r\n0\r\n0");
+    put(chat + "Users/dave.txt", "3\r\n0\r\n0");
     bool ok = true;
 
     // First start: the path entry.
@@ -134,5 +178,47 @@ int main(int argc, char* argv[])
     admin.program->enterPW().Command1->click();
     admin.program->chat().Timer2->tick();
     ok &= save(admin.program->chat(), folder, "Chat-Administrator");
+
+    // Erin with her character reading the room aloud: the real one, synthesising without sound.
+    agent::DesktopAgent desktop{{agent::Voice::Output::SamplesOnly, {}}};
+    Client erin(store.path(), home.path(), "erin", &desktop);
+    erin.program->start();
+    erin.program->splash().Timer1->tick();
+    erin.dialogs.files = {QStringLiteral(PARLO_CHARACTERS_FOLDER "/Pip.acs")};
+    erin.program->login().Command3->click();
+    erin.program->login().Nick->setText("Erin");
+    erin.program->login().Chatroom->setEditText("Lobby");
+    erin.program->login().Command1->click();
+    erin.program->enterPW().PW->setText("abc");
+    erin.program->enterPW().Command1->click();
+    room::Chat& erinsRoom = erin.program->chat();
+    erinsRoom.EVoice->setChecked(true);
+    erinsRoom.Timer1->tick();
+    erinsRoom.Timer2->tick();
+    put(chat + "Rooms/Lobby.txt", "Ann -- Lunch at noon? The new place on the corner.\r\n" + [&] {
+        QFile f(chat + "Rooms/Lobby.txt");
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }());
+    erinsRoom.Timer1->tick();
+    agent::DesktopCharacter* pip = desktop.character("Merlin");
+    const QString spoken = QStringLiteral("Ann -- Lunch at noon? The new place on the corner.");
+    if (!pip || !QTest::qWaitFor([&] { return pip->window() && pip->window()->balloonText() == spoken; }, 30000)) {
+        std::fprintf(stderr, "the character did not speak the newest line\n");
+        return 1;
+    }
+    ok &= saveWithCharacter(erinsRoom, *pip->window(), folder, "Chat-Character");
+
+    admin.program->chat().Leave->click();
+    admin.program->login().Image5->clicked();
+    admin::UserAdmin& users = admin.program->userAdmin();
+    choose(users.UsrLst, "bob.txt");
+    ok &= save(users, folder, "UserAdmin");
+    users.Command1->click();
+
+    put(chat + "Global.txt", "Closed for the move to the new office\r\n\r\n");
+    admin.program->login().Label1->clicked();
+    admin::frmRoomAdmin& rooms = admin.program->roomAdmin();
+    choose(rooms.roomselect, "Lobby.txt");
+    ok &= save(rooms, folder, "frmRoomAdmin");
     return ok ? 0 : 1;
 }

@@ -20,8 +20,10 @@ public:
 
     std::deque<ui::Answer> answers;                // Yes/No questions; No when the script is empty
     std::deque<std::optional<QString>> files;      // file dialogs; cancelled when empty
+    std::deque<QString> inputs;                    // input boxes; cancelled (empty) when the script is empty
     QList<Shown> shown;
     QList<ui::FileDialogSettings> fileDialogs;
+    QList<Shown> inputBoxes;                       // prompt and title of each input box
     std::function<void(const Shown&)> whileOpen;   // runs while a message box is up
     std::deque<std::optional<ui::ShareLogin>> shareLogins;  // login dialogs; cancelled when empty
     QStringList sharesAsked;
@@ -42,7 +44,15 @@ public:
         return answer;
     }
 
-    QString input(const QString&, const QString&) override { return {}; }
+    QString input(const QString& prompt, const QString& title) override
+    {
+        inputBoxes.append({prompt, ui::Buttons::Ok, ui::Icon::None, title});
+        if (inputs.empty())
+            return {};
+        const QString answer = inputs.front();
+        inputs.pop_front();
+        return answer;
+    }
 
     std::optional<QString> openFile(const ui::FileDialogSettings& settings) override
     {

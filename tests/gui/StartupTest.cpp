@@ -1,5 +1,6 @@
 #include "GuiFixture.h"
 
+#include "platform/Locations.h"
 #include "ui/Controls.h"
 #include "ui/Timer.h"
 
@@ -186,6 +187,7 @@ TEST_F(StartupTest, SignInScreenControlsAreAsDesigned)
     EXPECT_EQ(login.dlg.title, "Find Agent Character");
     EXPECT_EQ(login.dlg.filter, "Microsoft Agent Characters (*.acs)|*.acs");
     EXPECT_EQ(login.dlg.defaultExtension, ".acs");
+    EXPECT_EQ(login.dlg.initialFolder, platform::charactersFolder());
     EXPECT_TRUE(login.dlg.hideReadOnly);
 
     QWidget* expected[] = {login.Nick, login.Chatroom, login.Server, login.Command3, login.Command1, login.Command2};
@@ -212,6 +214,10 @@ TEST_F(StartupTest, AgentDialogKeepsTheEarlierChoiceWhenCancelled)
     ann->login().Command3->click();
     ann->login().Command3->click();
     EXPECT_EQ(ann->login().dlgFileName, "/chars/genie.acs");
+    // The second time the dialog opens on the file chosen the first time.
+    ASSERT_EQ(ann->dialogs.fileDialogs.size(), 2);
+    EXPECT_EQ(ann->dialogs.fileDialogs[0].fileName, "");
+    EXPECT_EQ(ann->dialogs.fileDialogs[1].fileName, "/chars/genie.acs");
 }
 
 TEST_F(StartupTest, WindowCloseOnTheSignInScreenQuits)

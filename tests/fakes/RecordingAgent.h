@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -18,49 +19,58 @@ class RecordingAgent : public Agent {
 public:
     class RecordingCharacter : public Character {
     public:
-        RecordingCharacter(QStringList& log, QString id) : log_(log), id_(std::move(id)) {}
+        RecordingCharacter(RecordingAgent& agent, QString id) : agent_(agent), id_(std::move(id)) {}
         void Show() override { write("Show"); }
         void Speak(const QString& text) override { write("Speak " + text); }
         void MoveTo(int x, int y) override { write(QStringLiteral("MoveTo %1,%2").arg(x).arg(y)); }
         bool loaded = true;
 
     private:
-        void write(const QString& call) { log_ << (loaded ? call : call + " (unloaded " + id_ + ")"); }
-        QStringList& log_;
+        void write(const QString& call) { agent_.write(loaded ? call : call + " (unloaded " + id_ + ")"); }
+        RecordingAgent& agent_;
         QString id_;
     };
 
     QStringList log;
     QString loadError;
+    // Runs right after each call is written to the log, to look at the world at that moment.
+    std::function<void(const QString& call)> whileCalled;
 
-    void setConnected(bool connected) override { log << (connected ? "setConnected true" : "setConnected false"); }
+    void setConnected(bool connected) override { write(connected ? "setConnected true" : "setConnected false"); }
 
     bool Load(const QString& id, const QString& filePath, QString* error) override
     {
-        log << "Load " + id + " " + filePath;
+        write("Load " + id + " " + filePath);
         drop(id);
         if (!loadError.isEmpty()) {
             *error = loadError;
             return false;
         }
-        loaded_[id] = std::make_unique<RecordingCharacter>(log, id);
+        loaded_[id] = std::make_unique<RecordingCharacter>(*this, id);
         return true;
     }
 
     Character* Characters(const QString& id) override
     {
-        log << "Characters " + id;
+        write("Characters " + id);
         const auto found = loaded_.find(id);
         return found == loaded_.end() ? nullptr : found->second.get();
     }
 
     void Unload(const QString& id) override
     {
-        log << "Unload " + id;
+        write("Unload " + id);
         drop(id);
     }
 
 private:
+    void write(const QString& call)
+    {
+        log << call;
+        if (whileCalled)
+            whileCalled(call);
+    }
+
     void drop(const QString& id)
     {
         const auto found = loaded_.find(id);

@@ -1,0 +1,299 @@
+#include "admin/UserAdmin.h"
+
+#include "app/Program.h"
+#include "store/Paths.h"
+#include "store/Settings.h"
+#include "store/Store.h"
+#include "store/StoreError.h"
+#include "ui/AdminPictures.h"
+#include "ui/Controls.h"
+#include "ui/Dialogs.h"
+#include "ui/FileList.h"
+#include "ui/Procedures.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace admin {
+
+namespace {
+
+const QString registerPrompt = QStringLiteral("Please enter the user name of the new user.");
+const QString registerTitle = QStringLiteral("Parlo - Register User");
+
+template <typename Control> Control* control(Control* made, const QString& name, const QRect& geometry)
+{
+    made->setObjectName(name);
+    made->setGeometry(geometry);
+    return made;
+}
+
+QFont dialogFont(qreal points, bool bold)
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans")});
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
+}
+
+// A push button whose face is a picture with its words; the words are its accessible name too.
+QPushButton* pictureButton(QWidget* parent, const QString& name, const QPixmap& face, const QString& words,
+                           const QRect& geometry)
+{
+    auto* button = control(new QPushButton(parent), name, geometry);
+    button->setIcon(QIcon(face));
+    button->setIconSize(face.size());
+    button->setAccessibleName(words);
+    button->setToolTip(words);
+    return button;
+}
+
+} // namespace
+
+UserAdmin::UserAdmin(app::Program& program) : program_(program)
+{
+    setObjectName(QStringLiteral("UserAdmin"));
+    setWindowTitle(QStringLiteral("Parlo User Administration"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(660, 486);
+    setFont(dialogFont(8.25, false));
+    setStyleSheet(QStringLiteral(
+        "#UserAdmin { background: rgb(200,200,200); }"
+        "QLabel#Label1, QLabel#Label3, QLabel#Label4 { color: white; background: transparent; }"
+        "QLabel#Label2 { color: rgb(255,255,0); background: transparent; }"
+        "QGroupBox#Frame1 { background: rgb(0,0,128); border: 2px solid rgb(255,128,0); border-radius: 6px;"
+        "  margin-top: 9px; padding-top: 6px; }"
+        "QGroupBox#Frame1::title { subcontrol-origin: margin; left: 12px; padding: 0 4px; color: rgb(255,255,0);"
+        "  background: rgb(0,0,128); }"
+        "QGroupBox#Frame1::title:disabled { color: rgb(170,170,90); }"
+        "#Frame1 QLabel { color: white; }"
+        "#Frame1 QLabel:disabled { color: rgb(140,140,190); }"
+        "#Line1 { color: rgb(255,128,0); }"
+        "ui--FileList#UsrLst { background: rgb(255,255,192); color: rgb(0,0,255); }"
+        "QLineEdit#DefaultNick { background: rgb(255,204,153); color: black; }"
+        "QLineEdit#DefaultNick:disabled { background: rgb(220,200,180); color: rgb(90,90,90); }"));
+
+    // The artwork bands: along the top with the title, along the bottom under the buttons.
+    ui::decoration(this, QStringLiteral("Image1"), ui::pictures::userAdminTop(660, 132), {0, 0, 660, 132});
+    ui::decoration(this, QStringLiteral("Image3"), ui::pictures::adminBottom(660, 82), {0, 404, 660, 82});
+    ui::decoration(this, QStringLiteral("Image5"), ui::pictures::gear(28), {620, 446, 28, 28});
+
+    Label1 = control(new QLabel(QStringLiteral("User Administration"), this), QStringLiteral("Label1"),
+                     {16, 8, 420, 30});
+    Label1->setFont(dialogFont(15, true));
+    Label2 = control(new QLabel(QStringLiteral("Welcome to the Parlo User Administration Feature.   If you are using "
+                                               "this program as part of the Orvane Network Suite, please see the user "
+                                               "manual for more deails on extra features."),
+                                this),
+                     QStringLiteral("Label2"), {16, 40, 470, 48});
+    Label2->setWordWrap(true);
+    Label3 = control(new QLabel(QStringLiteral("Please select a user from the list below:"), this),
+                     QStringLiteral("Label3"), {16, 104, 230, 20});
+    Label4 = control(new QLabel(QStringLiteral("Change settings for the selected user by clicking buttons below or "
+                                               "editing them in the frame below."),
+                                this),
+                     QStringLiteral("Label4"), {256, 94, 388, 34});
+    Label4->setWordWrap(true);
+
+    UsrLst = control(new ui::FileList(program_.store(), this), QStringLiteral("UsrLst"), {16, 142, 226, 250});
+    UsrLst->setAccessibleName(QStringLiteral("Users"));
+    Label3->setBuddy(UsrLst);
+
+    Frame1 = control(new QGroupBox(QStringLiteral("Advanced Settings"), this), QStringLiteral("Frame1"),
+                     {254, 136, 390, 256});
+    Label5 = control(new QLabel(QStringLiteral("Access Rights:"), Frame1), QStringLiteral("Label5"), {14, 22, 200, 18});
+    Full = control(new QRadioButton(QStringLiteral("&Enable full access and allow user to create own nickname"), Frame1),
+                   QStringLiteral("Full"), {14, 42, 370, 20});
+    NoNick = control(new QRadioButton(QStringLiteral("Enable full access, but set unchangable &nickname to:"), Frame1),
+                     QStringLiteral("NoNick"), {14, 64, 370, 20});
+    DefaultNick = control(new QLineEdit(Frame1), QStringLiteral("DefaultNick"), {36, 86, 200, 22});
+    DefaultNick->setAccessibleName(QStringLiteral("Fixed nickname"));
+    DefaultNick->setEnabled(false);
+    Disable = control(new QRadioButton(QStringLiteral("&Completely disable access to Parlo"), Frame1),
+                      QStringLiteral("Disable"), {14, 114, 370, 20});
+    Line1 = control(new QFrame(Frame1), QStringLiteral("Line1"), {14, 140, 362, 3});
+    Line1->setFrameShape(QFrame::HLine);
+    Line1->setFrameShadow(QFrame::Plain);
+    CheckBox1 = control(new QCheckBox(QStringLiteral("Allow user to use Microsoft Agent Characters"), Frame1),
+                        QStringLiteral("CheckBox1"), {14, 150, 370, 20});
+    CheckBox2 = control(new QCheckBox(QStringLiteral("Allow user to access Administration feature"), Frame1),
+                        QStringLiteral("CheckBox2"), {14, 172, 370, 20});
+    CommandButton4 = pictureButton(Frame1, QStringLiteral("CommandButton4"), ui::pictures::saveChangesFace(),
+                                   QStringLiteral("Save Changes"), {230, 198, 146, 48});
+    // White captions on the dark frame; the option marks keep their dark ink on white.
+    QPalette onFrame = Full->palette();
+    onFrame.setColor(QPalette::Active, QPalette::WindowText, Qt::white);
+    onFrame.setColor(QPalette::Inactive, QPalette::WindowText, Qt::white);
+    onFrame.setColor(QPalette::Disabled, QPalette::WindowText, QColor(140, 140, 190));
+    for (QWidget* option : std::initializer_list<QWidget*>{Full, NoNick, Disable, CheckBox1, CheckBox2})
+        option->setPalette(onFrame);
+    Frame1->setEnabled(false);
+
+    CommandButton1 = pictureButton(this, QStringLiteral("CommandButton1"), ui::pictures::addUserFace(),
+                                   QStringLiteral("Add User"), {16, 418, 146, 50});
+    CommandButton2 = pictureButton(this, QStringLiteral("CommandButton2"), ui::pictures::removeUserFace(),
+                                   QStringLiteral("Remove User"), {170, 418, 146, 50});
+    CommandButton2->setEnabled(false);
+    Command1 = control(new QPushButton(QStringLiteral("&Exit and Return to Chatroom"), this), QStringLiteral("Command1"),
+                       {396, 428, 212, 32});
+
+    ui::setTabOrder({UsrLst, Full, NoNick, DefaultNick, Disable, CheckBox1, CheckBox2, CommandButton4,
+                        CommandButton1, CommandButton2, Command1});
+
+    ui::connectProcedure(program_.oneThread(), UsrLst, &ui::FileList::entryClicked, this, &UserAdmin::UsrLst_Click);
+    ui::connectProcedure(program_.oneThread(), CommandButton1, &QPushButton::clicked, this, &UserAdmin::CommandButton1_Click);
+    ui::connectProcedure(program_.oneThread(), CommandButton2, &QPushButton::clicked, this, &UserAdmin::CommandButton2_Click);
+    ui::connectProcedure(program_.oneThread(), CommandButton4, &QPushButton::clicked, this, &UserAdmin::CommandButton4_Click);
+    ui::connectProcedure(program_.oneThread(), Command1, &QPushButton::clicked, this, &UserAdmin::Command1_Click);
+
+    // The fixed nickname can be typed only while NoNick is chosen; it keeps its text otherwise.
+    connect(NoNick, &QRadioButton::toggled, DefaultNick, &QLineEdit::setEnabled);
+}
+
+void UserAdmin::showScreen()
+{
+    ui::present(this);
+}
+
+void UserAdmin::report(const QString& message)
+{
+    program_.dialogs().message(message, ui::Buttons::Ok, ui::Icon::Critical);
+}
+
+void UserAdmin::setUsersFolder()
+{
+    UsrLst->setFolder(store::paths::usersFolder(program_.server()));
+    readUsrLst();
+}
+
+void UserAdmin::readUsrLst()
+{
+    try {
+        UsrLst->refresh();
+    } catch (const store::StoreError& error) {
+        report(error.message());
+    }
+}
+
+void UserAdmin::UsrLst_Click()
+{
+    const QString name = UsrLst->selectedName();
+    if (name.isEmpty())
+        return;
+    CommandButton2->setEnabled(true);
+    store::UserRecord record;
+    try {
+        record = store::readUserRecord(program_.store(), store::paths::userRecordFile(program_.server(), name));
+    } catch (const store::StoreError& error) {
+        // Nothing of this record is shown, so nothing of another may be saved into it.
+        // White captions on the dark frame; the option marks keep their dark ink on white.
+    QPalette onFrame = Full->palette();
+    onFrame.setColor(QPalette::Active, QPalette::WindowText, Qt::white);
+    onFrame.setColor(QPalette::Inactive, QPalette::WindowText, Qt::white);
+    onFrame.setColor(QPalette::Disabled, QPalette::WindowText, QColor(140, 140, 190));
+    for (QWidget* option : std::initializer_list<QWidget*>{Full, NoNick, Disable, CheckBox1, CheckBox2})
+        option->setPalette(onFrame);
+    Frame1->setEnabled(false);
+        loadedName_.clear();
+        report(error.message());
+        return;
+    }
+    Frame1->setEnabled(true);
+    loadedName_ = name;
+    const store::AdminChoices choices = store::adminChoices(record);
+    switch (choices.option) {
+    case store::AccessOption::Full:
+        Full->setChecked(true);
+        break;
+    case store::AccessOption::Disable:
+        Disable->setChecked(true);
+        break;
+    case store::AccessOption::NoNick:
+        DefaultNick->setText(choices.defaultNick);
+        NoNick->setChecked(true);
+        break;
+    }
+    CheckBox2->setChecked(choices.administration);
+    CheckBox1->setChecked(choices.agents);
+}
+
+void UserAdmin::CommandButton1_Click()
+{
+    const QString name = program_.dialogs().input(registerPrompt, registerTitle);
+    // An empty answer, as a cancelled box gives, names nobody.
+    if (name.isEmpty())
+        return;
+    try {
+        store::writeUserRecord(program_.store(), store::paths::userRecord(program_.server(), name),
+                               store::UserRecord::defaults());
+    } catch (const store::StoreError& error) {
+        report(error.message());
+        return;
+    }
+    readUsrLst();
+    // White captions on the dark frame; the option marks keep their dark ink on white.
+    QPalette onFrame = Full->palette();
+    onFrame.setColor(QPalette::Active, QPalette::WindowText, Qt::white);
+    onFrame.setColor(QPalette::Inactive, QPalette::WindowText, Qt::white);
+    onFrame.setColor(QPalette::Disabled, QPalette::WindowText, QColor(140, 140, 190));
+    for (QWidget* option : std::initializer_list<QWidget*>{Full, NoNick, Disable, CheckBox1, CheckBox2})
+        option->setPalette(onFrame);
+    Frame1->setEnabled(false);
+    loadedName_.clear();
+}
+
+void UserAdmin::CommandButton2_Click()
+{
+    const QString name = UsrLst->selectedName();
+    if (name.isEmpty())
+        return;
+    try {
+        program_.store().deleteFile(store::paths::userRecordFile(program_.server(), name));
+    } catch (const store::StoreError& error) {
+        report(error.message());
+        return;
+    }
+    readUsrLst();
+    // White captions on the dark frame; the option marks keep their dark ink on white.
+    QPalette onFrame = Full->palette();
+    onFrame.setColor(QPalette::Active, QPalette::WindowText, Qt::white);
+    onFrame.setColor(QPalette::Inactive, QPalette::WindowText, Qt::white);
+    onFrame.setColor(QPalette::Disabled, QPalette::WindowText, QColor(140, 140, 190));
+    for (QWidget* option : std::initializer_list<QWidget*>{Full, NoNick, Disable, CheckBox1, CheckBox2})
+        option->setPalette(onFrame);
+    Frame1->setEnabled(false);
+    loadedName_.clear();
+}
+
+void UserAdmin::CommandButton4_Click()
+{
+    if (loadedName_.isEmpty())
+        return;
+    if (DefaultNick->text().isEmpty())
+        DefaultNick->setText(QStringLiteral("-"));
+    store::AdminChoices choices;
+    choices.option = Full->isChecked()     ? store::AccessOption::Full
+                     : NoNick->isChecked() ? store::AccessOption::NoNick
+                                           : store::AccessOption::Disable;
+    choices.defaultNick = DefaultNick->text();
+    choices.administration = CheckBox2->isChecked();
+    choices.agents = CheckBox1->isChecked();
+    try {
+        store::writeUserRecord(program_.store(), store::paths::userRecordFile(program_.server(), loadedName_),
+                               store::recordFromChoices(choices));
+    } catch (const store::StoreError& error) {
+        report(error.message());
+    }
+}
+
+void UserAdmin::Command1_Click()
+{
+    hide();
+}
+
+} // namespace admin

@@ -1,0 +1,432 @@
+#include "admin/frmRoomAdmin.h"
+
+#include "app/Program.h"
+#include "startup/Login.h"
+#include "store/Paths.h"
+#include "store/RoomFiles.h"
+#include "store/Settings.h"
+#include "store/Store.h"
+#include "store/StoreError.h"
+#include "ui/AdminPictures.h"
+#include "ui/Controls.h"
+#include "ui/FileList.h"
+#include "ui/Pictures.h"
+#include "ui/Procedures.h"
+#include "ui/TextBoxes.h"
+#include "ui/Timer.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace admin {
+
+namespace {
+
+const QString roomSuffix = QStringLiteral(".txt");
+constexpr double longestPeriodSeconds = 60;
+
+template <typename Control> Control* control(Control* made, const QString& name, const QRect& geometry)
+{
+    made->setObjectName(name);
+    made->setGeometry(geometry);
+    return made;
+}
+
+QFont dialogFont(qreal points, bool bold)
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans")});
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
+}
+
+QFrame* line(QWidget* parent, const QString& name, const QRect& geometry, QFrame::Shape shape)
+{
+    auto* made = control(new QFrame(parent), name, geometry);
+    made->setFrameShape(shape);
+    made->setFrameShadow(QFrame::Plain);
+    return made;
+}
+
+// The number a text begins with (blanks before it skipped), as a person reading "1.5 s" or "10x"
+// takes it; a text that begins with no number counts as 0.
+double leadingNumber(const QString& text)
+{
+    static const QRegularExpression number(QStringLiteral("^\\s*([+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?)"));
+    const QRegularExpressionMatch match = number.match(text);
+    return match.hasMatch() ? match.captured(1).toDouble() : 0;
+}
+
+} // namespace
+
+frmRoomAdmin::frmRoomAdmin(app::Program& program) : program_(program), refreshReport_(program.dialogs())
+{
+    setObjectName(QStringLiteral("frmRoomAdmin"));
+    setWindowTitle(QStringLiteral("Chatroom Administration"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(780, 612);
+    setFont(dialogFont(8.25, false));
+    setStyleSheet(QStringLiteral(
+        "#frmRoomAdmin { background: rgb(0,0,128); }"
+        "QLabel { color: white; background: transparent; }"
+        "QLabel:disabled { color: rgb(130,130,190); }"
+        "QLabel#RoomAdmin { color: rgb(255,255,0); }"
+        "QLabel#Label4 { color: rgb(255,255,192); }"
+        "QLabel#Label4:disabled { color: rgb(150,150,150); }"
+        "ui--FileList#roomselect, QLineEdit#Reason { background: rgb(255,255,192); color: black; }"
+        "QLineEdit#Reason:disabled { background: rgb(200,200,170); color: rgb(90,90,90); }"
+        "QLineEdit#Password { background: rgb(255,255,192); color: rgb(80,160,255); }"
+        "QLineEdit#Password:disabled { background: rgb(200,200,170); }"
+        "ui--MultiLineBox { background: rgb(128,0,0); color: rgb(255,255,192); }"
+        "ui--MultiLineBox:disabled { background: rgb(96,40,40); color: rgb(200,180,150); }"
+        "QLineEdit#Text1 { background: rgb(192,255,192); color: black; }"
+        "QFrame#Line1, QFrame#Line2, QFrame#Line3 { color: rgb(255,128,0); }"
+        "QFrame#Shape1 { background: rgb(0,0,160); border: 1px solid rgb(255,128,0); border-radius: 6px; }"));
+
+    // The artwork framing the window, behind everything else.
+    ui::decoration(this, QStringLiteral("Image1"), ui::pictures::roomAdminTop(780, 70), {0, 0, 780, 70});
+    ui::decoration(this, QStringLiteral("Image2"), ui::pictures::roomSide(10, 530), {0, 70, 10, 530});
+    ui::decoration(this, QStringLiteral("Image3"), ui::pictures::roomSide(10, 530), {770, 70, 10, 530});
+    ui::decoration(this, QStringLiteral("Image4"), ui::pictures::adminBottom(780, 12), {0, 600, 780, 12});
+    ui::decoration(this, QStringLiteral("Image5"), ui::pictures::gear(40), {726, 14, 40, 40});
+    auto* Shape1 = control(new QFrame(this), QStringLiteral("Shape1"), {320, 76, 446, 518});
+    Shape1->lower();
+
+    Label1 = control(new QLabel(QStringLiteral("Chatroom Admin"), this), QStringLiteral("Label1"), {20, 6, 300, 30});
+    Label1->setFont(dialogFont(15, true));
+    RoomAdmin = control(new QLabel(QStringLiteral("Use this feature to change room passwords, view room activity and "
+                                                  "user lists."),
+                                   this),
+                        QStringLiteral("RoomAdmin"), {20, 40, 560, 20});
+
+    Label3 = control(new QLabel(QStringLiteral("Please select a chat room from the list below:"), this),
+                     QStringLiteral("Label3"), {20, 80, 290, 18});
+    roomselect = control(new ui::FileList(program_.store(), this), QStringLiteral("roomselect"), {20, 100, 290, 140});
+    roomselect->setAccessibleName(QStringLiteral("Rooms"));
+    Label3->setBuddy(roomselect);
+
+    // The start-up options group, below the room list.
+    Label8 = control(new QLabel(QStringLiteral("Startup Options"), this), QStringLiteral("Label8"), {20, 250, 290, 20});
+    Label8->setFont(dialogFont(10, true));
+    Line2 = line(this, QStringLiteral("Line2"), {20, 272, 290, 2}, QFrame::HLine);
+    Check1 = control(new ui::WrappingCheckBox(QStringLiteral("Completely disable all access to Parlo, with the "
+                                                             "exception of Administrators."),
+                                              this),
+                     QStringLiteral("Check1"), {20, 280, 290, 36});
+    QPalette onBackdrop = Check1->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        onBackdrop.setColor(group, QPalette::WindowText, Qt::white);
+    Check1->setPalette(onBackdrop);
+    Label4 = control(new QLabel(QStringLiteral("Reason for disabled access:"), this), QStringLiteral("Label4"),
+                     {20, 320, 290, 18});
+    Label4->setEnabled(false);
+    Reason = control(new QLineEdit(this), QStringLiteral("Reason"), {20, 338, 290, 22});
+    Reason->setEnabled(false);
+    Label4->setBuddy(Reason);
+    Line3 = line(this, QStringLiteral("Line3"), {20, 370, 290, 2}, QFrame::HLine);
+    Label7 = control(new QLabel(QStringLiteral("Current room list (shown when Parlo is started:"), this),
+                     QStringLiteral("Label7"), {20, 378, 290, 18});
+    Roomlist = control(new ui::MultiLineBox(this), QStringLiteral("Roomlist"), {20, 396, 290, 158});
+    Roomlist->setAccessibleName(QStringLiteral("Room list"));
+    Label7->setBuddy(Roomlist);
+    Command2 = control(new QPushButton(QStringLiteral("Save Startup &Options"), this), QStringLiteral("Command2"),
+                       {20, 562, 290, 30});
+
+    // The open room, on the right.
+    Line1 = line(this, QStringLiteral("Line1"), {20, 66, 740, 2}, QFrame::HLine);
+    Label5 = control(new QLabel(QStringLiteral("Current Room Content:"), this), QStringLiteral("Label5"),
+                     {332, 84, 300, 18});
+    RoomContent = control(new ui::MultiLineBox(this), QStringLiteral("RoomContent"), {332, 102, 422, 262});
+    RoomContent->setAccessibleName(QStringLiteral("Room content"));
+    Label5->setBuddy(RoomContent);
+    Label6 = control(new QLabel(QStringLiteral("Current User List:"), this), QStringLiteral("Label6"),
+                     {332, 374, 200, 18});
+    UserList = control(new ui::MultiLineBox(this), QStringLiteral("UserList"), {332, 392, 214, 190});
+    UserList->setAccessibleName(QStringLiteral("User list"));
+    Label6->setBuddy(UserList);
+    Label2 = control(new QLabel(QStringLiteral("Password:"), this), QStringLiteral("Label2"), {560, 374, 194, 18});
+    Password = control(new ui::MaskedLineEdit(this, QLatin1Char('*')), QStringLiteral("Password"), {560, 392, 194, 24});
+    Label2->setBuddy(Password);
+    Command1 = control(new QPushButton(showCaption, this), QStringLiteral("Command1"), {560, 422, 194, 28});
+    Text1 = control(new QLineEdit(QStringLiteral("3"), this), QStringLiteral("Text1"), {560, 470, 44, 22});
+    Text1->setAccessibleName(QStringLiteral("Refresh every (seconds)"));
+    Text1->setToolTip(QStringLiteral("Refresh every so many seconds (0 stops it)"));
+    ui::decoration(this, QStringLiteral("Clock"), ui::pictures::clock(22), {610, 470, 22, 22})->raise();
+    SaveData = control(new QPushButton(QStringLiteral("&Save Data"), this), QStringLiteral("SaveData"),
+                       {560, 510, 194, 34});
+    SaveData->setIcon(QIcon(ui::pictures::diskette(32)));
+    SaveData->setIconSize({20, 20});
+    Command3 = control(new QPushButton(QStringLiteral("&Exit Room Admin"), this), QStringLiteral("Command3"),
+                       {560, 550, 194, 34});
+    setRoomControlsEnabled(false);
+
+    ui::setTabOrder({roomselect, RoomContent, UserList, Password, Command1, Text1, SaveData, Command3,
+                        Check1, Reason, Roomlist, Command2});
+
+    ui::connectProcedure(program_.oneThread(), roomselect, &ui::FileList::entryClicked, this, &frmRoomAdmin::roomselect_Click);
+    ui::connectProcedure(program_.oneThread(), Command1, &QPushButton::clicked, this, &frmRoomAdmin::Command1_Click);
+    ui::connectProcedure(program_.oneThread(), SaveData, &QPushButton::clicked, this, &frmRoomAdmin::SaveData_Click);
+    ui::connectProcedure(program_.oneThread(), Command3, &QPushButton::clicked, this, &frmRoomAdmin::Command3_Click);
+    ui::connectProcedure(program_.oneThread(), Command2, &QPushButton::clicked, this, &frmRoomAdmin::Command2_Click);
+    // These touch no file, and run when set from a procedure too.
+    connect(Check1, &QCheckBox::toggled, this, &frmRoomAdmin::Check1_Click);
+    connect(Text1, &QLineEdit::textChanged, this, &frmRoomAdmin::Text1_Change);
+
+    Timer1 = program_.makeTimer(this, QStringLiteral("Timer1"), refreshPeriod_, [this] { Timer1_Timer(); });
+}
+
+void frmRoomAdmin::showScreen()
+{
+    ui::present(this);
+}
+
+void frmRoomAdmin::report(const QString& message)
+{
+    program_.dialogs().message(message, ui::Buttons::Ok, ui::Icon::Critical);
+}
+
+void frmRoomAdmin::closeEvent(QCloseEvent* event)
+{
+    // Closing the window leaves it as Exit does, so the sign-in screen comes back.
+    event->ignore();
+    if (program_.oneThread().busy())
+        return;
+    ui::OneThread::Scope scope(program_.oneThread());
+    Command3_Click();
+}
+
+void frmRoomAdmin::setRoomsFolder()
+{
+    roomselect->setFolder(store::paths::roomsFolder(program_.server()), roomSuffix);
+}
+
+void frmRoomAdmin::readRoomselect()
+{
+    try {
+        roomselect->refresh();
+    } catch (const store::StoreError& error) {
+        report(error.message());
+    }
+}
+
+void frmRoomAdmin::setRoomControlsEnabled(bool enabled)
+{
+    for (QWidget* control : std::initializer_list<QWidget*>{Label5, Label6, Label2, RoomContent, UserList, Password,
+                                                            Command1, SaveData})
+        control->setEnabled(enabled);
+}
+
+void frmRoomAdmin::applyRefreshPeriod()
+{
+    if (refreshPeriod_ > 0)
+        Timer1->setInterval(refreshPeriod_);
+    Timer1->setEnabled(roomOpen_ && refreshPeriod_ > 0);
+}
+
+void frmRoomAdmin::roomselect_Click()
+{
+    const QString name = roomselect->selectedName();
+    if (name.isEmpty())
+        return;
+    fileName_ = name;
+    room_ = name.left(name.size() - roomSuffix.size());
+    setRoomControlsEnabled(true);
+    roomOpen_ = true;
+    applyRefreshPeriod();
+
+    // What cannot be read shows empty and is reported once; the refresh fills it when it can.
+    transcriptShown_ = membersShown_ = passwordShown_ = false;
+    RoomContent->setFileText(QString());
+    UserList->setFileText(QString());
+    Password->clear();
+    refreshReport_.succeeded();
+    store::Store& store = program_.store();
+    const QString server = program_.server();
+    auto attempt = [this](auto step) {
+        try {
+            step();
+        } catch (const store::StoreError& error) {
+            refreshReport_.failed(error.message());
+        }
+    };
+    attempt([&] {
+        RoomContent->setFileText(store.codePage().decode(store.read(store::paths::roomTranscriptFile(server, fileName_))));
+        transcriptShown_ = true;
+    });
+    attempt([&] {
+        UserList->setFileText(store.codePage().decode(store.read(store::paths::memberList(server, room_))));
+        membersShown_ = true;
+    });
+    attempt([&] {
+        Password->setText(store::rooms::readPassword(store, server, room_).value_or(QString()));
+        passwordShown_ = true;
+    });
+    SaveData->setEnabled(transcriptShown_ && membersShown_);
+}
+
+bool frmRoomAdmin::refreshBox(ui::MultiLineBox* box, const store::StorePath& path, bool& shown)
+{
+    store::Store& store = program_.store();
+    const store::Poll poll = store.poll(path);
+    switch (poll.state) {
+    case store::PollState::Read:
+        box->setFileText(store.codePage().decode(poll.bytes));
+        shown = true;
+        return true;
+    case store::PollState::Missing:
+        refreshReport_.failed(store::StoreError::failed(QStringLiteral("read"), store.display(path),
+                                                        QStringLiteral("the file does not exist"))
+                                  .message());
+        return false;
+    case store::PollState::Unsettled:
+        // Being written, or empty: keep what is shown and look again at the next tick.
+        return false;
+    }
+    return false;
+}
+
+void frmRoomAdmin::Timer1_Timer()
+{
+    if (!roomOpen_)
+        return;
+    const QString server = program_.server();
+    try {
+        const bool transcript =
+            refreshBox(RoomContent, store::paths::roomTranscriptFile(server, fileName_), transcriptShown_);
+        const bool members = refreshBox(UserList, store::paths::memberList(server, room_), membersShown_);
+        if (transcript && members)
+            refreshReport_.succeeded();
+    } catch (const store::StoreError& error) {
+        refreshReport_.failed(error.message());
+    }
+    SaveData->setEnabled(transcriptShown_ && membersShown_);
+}
+
+void frmRoomAdmin::Text1_Change()
+{
+    const double seconds = leadingNumber(Text1->text());
+    if (seconds > longestPeriodSeconds) {
+        Text1->setText(QStringLiteral("3"));  // which sets the period again
+        return;
+    }
+    // Zero, or a negative number, stops the refresh until a positive number is entered.
+    refreshPeriod_ = seconds > 0 ? static_cast<int>(std::lround(seconds * 1000)) : 0;
+    applyRefreshPeriod();
+}
+
+void frmRoomAdmin::Command1_Click()
+{
+    if (Command1->text() == showCaption) {
+        Password->setEchoMode(QLineEdit::Normal);
+        Command1->setText(hideCaption);
+    } else {
+        Password->setEchoMode(QLineEdit::Password);
+        Command1->setText(showCaption);
+    }
+}
+
+void frmRoomAdmin::SaveData_Click()
+{
+    if (!roomOpen_ || !transcriptShown_ || !membersShown_)
+        return;
+    store::Store& store = program_.store();
+    const QString server = program_.server();
+    try {
+        store.write(store::paths::roomTranscriptFile(server, fileName_), store.codePage().encode(RoomContent->fileText()));
+        const QString password = Password->text();
+        const store::StorePath passwordFile = store::paths::roomPassword(server, room_);
+        if (!password.isEmpty()) {
+            store.write(passwordFile, store::rooms::savedPasswordBytes(password, store.codePage()));
+        } else if (passwordShown_ && store.fileExists(passwordFile)) {
+            // An empty box removes the password; a password file that could not be read stays.
+            store.deleteFile(passwordFile);
+        }
+        endlist();
+    } catch (const store::StoreError& error) {
+        report(error.message());
+    }
+}
+
+void frmRoomAdmin::endlist()
+{
+    store::Store& store = program_.store();
+    store.write(store::paths::memberList(program_.server(), room_),
+                store::rooms::savedListBytes(UserList->fileText(), store.codePage()));
+}
+
+void frmRoomAdmin::Command3_Click()
+{
+    setRoomControlsEnabled(false);
+    roomOpen_ = false;
+    Timer1->setEnabled(false);
+    program_.login().showScreen();
+    hide();
+}
+
+void frmRoomAdmin::fillStartupOptions()
+{
+    store::Store& store = program_.store();
+    const QString server = program_.server();
+    try {
+        Roomlist->setFileText(store.codePage().decode(store.read(store::paths::roomList(server))));
+    } catch (const store::StoreError& error) {
+        report(error.message());
+    }
+    try {
+        // Administrators never run the access check that creates a missing file: missing means open.
+        const bool exists = store.fileExists(store::paths::globalSettings(server));
+        const QString enabledLine = exists ? store::global::enabledLine(store, server) : store::global::openLine;
+        if (store::global::isOpen(enabledLine)) {
+            Check1->setChecked(false);
+        } else {
+            Check1->setChecked(true);
+            Reason->setText(enabledLine);
+            Reason->setEnabled(true);
+            Label4->setEnabled(true);
+        }
+    } catch (const store::StoreError& error) {
+        report(error.message());
+    }
+}
+
+void frmRoomAdmin::Check1_Click()
+{
+    const bool closed = Check1->isChecked();
+    Reason->setEnabled(closed);
+    Label4->setEnabled(closed);
+    if (!closed)
+        Reason->clear();
+}
+
+void frmRoomAdmin::Command2_Click()
+{
+    if (!Check1->isChecked())
+        Reason->setText(store::global::openLine);
+    store::Store& store = program_.store();
+    try {
+        store::global::saveOptions(store, program_.server(), Reason->text());
+        if (Reason->text() == store::global::openLine)
+            Reason->clear();
+        el();
+    } catch (const store::StoreError& error) {
+        if (Reason->text() == store::global::openLine)
+            Reason->clear();
+        report(error.message());
+    }
+}
+
+void frmRoomAdmin::el()
+{
+    store::Store& store = program_.store();
+    store.write(store::paths::roomList(program_.server()),
+                store::rooms::savedListBytes(Roomlist->fileText(), store.codePage()));
+}
+
+} // namespace admin
