@@ -44,6 +44,8 @@ bool isConnectionError(int error)
     case ENETDOWN:
     case ENETRESET:
     case EIO:
+    // libsmbclient reports some calls on a connection that has just died as out of memory.
+    case ENOMEM:
         return true;
     default:
         return false;
