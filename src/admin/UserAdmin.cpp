@@ -25,27 +25,11 @@ namespace {
 const QString registerPrompt = QStringLiteral("Please enter the user name of the new user.");
 const QString registerTitle = QStringLiteral("Parlo - Register User");
 
-template <typename Control> Control* control(Control* made, const QString& name, const QRect& geometry)
-{
-    made->setObjectName(name);
-    made->setGeometry(geometry);
-    return made;
-}
-
-QFont dialogFont(qreal points, bool bold)
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans")});
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
-}
-
 // A push button whose face is a picture with its words; the words are its accessible name too.
 QPushButton* pictureButton(QWidget* parent, const QString& name, const QPixmap& face, const QString& words,
                            const QRect& geometry)
 {
-    auto* button = control(new QPushButton(parent), name, geometry);
+    auto* button = ui::placed(new QPushButton(parent), name, geometry);
     button->setIcon(QIcon(face));
     button->setIconSize(face.size());
     button->setAccessibleName(words);
@@ -61,7 +45,7 @@ UserAdmin::UserAdmin(app::Program& program) : program_(program)
     setWindowTitle(QStringLiteral("Parlo User Administration"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(660, 486);
-    setFont(dialogFont(8.25, false));
+    setFont(ui::dialogFont(8.25, false));
     setStyleSheet(QStringLiteral(
         "#UserAdmin { background: rgb(200,200,200); }"
         "QLabel#Label1, QLabel#Label3, QLabel#Label4 { color: white; background: transparent; }"
@@ -83,45 +67,45 @@ UserAdmin::UserAdmin(app::Program& program) : program_(program)
     ui::decoration(this, QStringLiteral("Image3"), ui::pictures::adminBottom(660, 82), {0, 404, 660, 82});
     ui::decoration(this, QStringLiteral("Image5"), ui::pictures::gear(28), {620, 446, 28, 28});
 
-    Label1 = control(new QLabel(QStringLiteral("User Administration"), this), QStringLiteral("Label1"),
+    Label1 = ui::placed(new QLabel(QStringLiteral("User Administration"), this), QStringLiteral("Label1"),
                      {16, 8, 420, 30});
-    Label1->setFont(dialogFont(15, true));
-    Label2 = control(new QLabel(QStringLiteral("Welcome to the Parlo User Administration Feature.   If you are using "
+    Label1->setFont(ui::dialogFont(15, true));
+    Label2 = ui::placed(new QLabel(QStringLiteral("Welcome to the Parlo User Administration Feature.   If you are using "
                                                "this program as part of the Orvane Network Suite, please see the user "
                                                "manual for more deails on extra features."),
                                 this),
                      QStringLiteral("Label2"), {16, 40, 470, 48});
     Label2->setWordWrap(true);
-    Label3 = control(new QLabel(QStringLiteral("Please select a user from the list below:"), this),
+    Label3 = ui::placed(new QLabel(QStringLiteral("Please select a user from the list below:"), this),
                      QStringLiteral("Label3"), {16, 104, 230, 20});
-    Label4 = control(new QLabel(QStringLiteral("Change settings for the selected user by clicking buttons below or "
+    Label4 = ui::placed(new QLabel(QStringLiteral("Change settings for the selected user by clicking buttons below or "
                                                "editing them in the frame below."),
                                 this),
                      QStringLiteral("Label4"), {256, 94, 388, 34});
     Label4->setWordWrap(true);
 
-    UsrLst = control(new ui::FileList(program_.store(), this), QStringLiteral("UsrLst"), {16, 142, 226, 250});
+    UsrLst = ui::placed(new ui::FileList(program_.store(), this), QStringLiteral("UsrLst"), {16, 142, 226, 250});
     UsrLst->setAccessibleName(QStringLiteral("Users"));
     Label3->setBuddy(UsrLst);
 
-    Frame1 = control(new QGroupBox(QStringLiteral("Advanced Settings"), this), QStringLiteral("Frame1"),
+    Frame1 = ui::placed(new QGroupBox(QStringLiteral("Advanced Settings"), this), QStringLiteral("Frame1"),
                      {254, 136, 390, 256});
-    Label5 = control(new QLabel(QStringLiteral("Access Rights:"), Frame1), QStringLiteral("Label5"), {14, 22, 200, 18});
-    Full = control(new QRadioButton(QStringLiteral("&Enable full access and allow user to create own nickname"), Frame1),
+    Label5 = ui::placed(new QLabel(QStringLiteral("Access Rights:"), Frame1), QStringLiteral("Label5"), {14, 22, 200, 18});
+    Full = ui::placed(new QRadioButton(QStringLiteral("&Enable full access and allow user to create own nickname"), Frame1),
                    QStringLiteral("Full"), {14, 42, 370, 20});
-    NoNick = control(new QRadioButton(QStringLiteral("Enable full access, but set unchangable &nickname to:"), Frame1),
+    NoNick = ui::placed(new QRadioButton(QStringLiteral("Enable full access, but set unchangable &nickname to:"), Frame1),
                      QStringLiteral("NoNick"), {14, 64, 370, 20});
-    DefaultNick = control(new QLineEdit(Frame1), QStringLiteral("DefaultNick"), {36, 86, 200, 22});
+    DefaultNick = ui::placed(new QLineEdit(Frame1), QStringLiteral("DefaultNick"), {36, 86, 200, 22});
     DefaultNick->setAccessibleName(QStringLiteral("Fixed nickname"));
     DefaultNick->setEnabled(false);
-    Disable = control(new QRadioButton(QStringLiteral("&Completely disable access to Parlo"), Frame1),
+    Disable = ui::placed(new QRadioButton(QStringLiteral("&Completely disable access to Parlo"), Frame1),
                       QStringLiteral("Disable"), {14, 114, 370, 20});
-    Line1 = control(new QFrame(Frame1), QStringLiteral("Line1"), {14, 140, 362, 3});
+    Line1 = ui::placed(new QFrame(Frame1), QStringLiteral("Line1"), {14, 140, 362, 3});
     Line1->setFrameShape(QFrame::HLine);
     Line1->setFrameShadow(QFrame::Plain);
-    CheckBox1 = control(new QCheckBox(QStringLiteral("Allow user to use Microsoft Agent Characters"), Frame1),
+    CheckBox1 = ui::placed(new QCheckBox(QStringLiteral("Allow user to use Microsoft Agent Characters"), Frame1),
                         QStringLiteral("CheckBox1"), {14, 150, 370, 20});
-    CheckBox2 = control(new QCheckBox(QStringLiteral("Allow user to access Administration feature"), Frame1),
+    CheckBox2 = ui::placed(new QCheckBox(QStringLiteral("Allow user to access Administration feature"), Frame1),
                         QStringLiteral("CheckBox2"), {14, 172, 370, 20});
     CommandButton4 = pictureButton(Frame1, QStringLiteral("CommandButton4"), ui::pictures::saveChangesFace(),
                                    QStringLiteral("Save Changes"), {230, 198, 146, 48});
@@ -139,7 +123,7 @@ UserAdmin::UserAdmin(app::Program& program) : program_(program)
     CommandButton2 = pictureButton(this, QStringLiteral("CommandButton2"), ui::pictures::removeUserFace(),
                                    QStringLiteral("Remove User"), {170, 418, 146, 50});
     CommandButton2->setEnabled(false);
-    Command1 = control(new QPushButton(QStringLiteral("&Exit and Return to Chatroom"), this), QStringLiteral("Command1"),
+    Command1 = ui::placed(new QPushButton(QStringLiteral("&Exit and Return to Chatroom"), this), QStringLiteral("Command1"),
                        {396, 428, 212, 32});
 
     ui::setTabOrder({UsrLst, Full, NoNick, DefaultNick, Disable, CheckBox1, CheckBox2, CommandButton4,

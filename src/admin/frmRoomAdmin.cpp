@@ -31,25 +31,9 @@ namespace {
 const QString roomSuffix = QStringLiteral(".txt");
 constexpr double longestPeriodSeconds = 60;
 
-template <typename Control> Control* control(Control* made, const QString& name, const QRect& geometry)
-{
-    made->setObjectName(name);
-    made->setGeometry(geometry);
-    return made;
-}
-
-QFont dialogFont(qreal points, bool bold)
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans")});
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
-}
-
 QFrame* line(QWidget* parent, const QString& name, const QRect& geometry, QFrame::Shape shape)
 {
-    auto* made = control(new QFrame(parent), name, geometry);
+    auto* made = ui::placed(new QFrame(parent), name, geometry);
     made->setFrameShape(shape);
     made->setFrameShadow(QFrame::Plain);
     return made;
@@ -72,7 +56,7 @@ frmRoomAdmin::frmRoomAdmin(app::Program& program) : program_(program), refreshRe
     setWindowTitle(QStringLiteral("Chatroom Administration"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(780, 612);
-    setFont(dialogFont(8.25, false));
+    setFont(ui::dialogFont(8.25, false));
     setStyleSheet(QStringLiteral(
         "#frmRoomAdmin { background: rgb(0,0,128); }"
         "QLabel { color: white; background: transparent; }"
@@ -96,27 +80,27 @@ frmRoomAdmin::frmRoomAdmin(app::Program& program) : program_(program), refreshRe
     ui::decoration(this, QStringLiteral("Image3"), ui::pictures::roomSide(10, 530), {770, 70, 10, 530});
     ui::decoration(this, QStringLiteral("Image4"), ui::pictures::adminBottom(780, 12), {0, 600, 780, 12});
     ui::decoration(this, QStringLiteral("Image5"), ui::pictures::gear(40), {726, 14, 40, 40});
-    auto* Shape1 = control(new QFrame(this), QStringLiteral("Shape1"), {320, 76, 446, 518});
+    auto* Shape1 = ui::placed(new QFrame(this), QStringLiteral("Shape1"), {320, 76, 446, 518});
     Shape1->lower();
 
-    Label1 = control(new QLabel(QStringLiteral("Chatroom Admin"), this), QStringLiteral("Label1"), {20, 6, 300, 30});
-    Label1->setFont(dialogFont(15, true));
-    RoomAdmin = control(new QLabel(QStringLiteral("Use this feature to change room passwords, view room activity and "
+    Label1 = ui::placed(new QLabel(QStringLiteral("Chatroom Admin"), this), QStringLiteral("Label1"), {20, 6, 300, 30});
+    Label1->setFont(ui::dialogFont(15, true));
+    RoomAdmin = ui::placed(new QLabel(QStringLiteral("Use this feature to change room passwords, view room activity and "
                                                   "user lists."),
                                    this),
                         QStringLiteral("RoomAdmin"), {20, 40, 560, 20});
 
-    Label3 = control(new QLabel(QStringLiteral("Please select a chat room from the list below:"), this),
+    Label3 = ui::placed(new QLabel(QStringLiteral("Please select a chat room from the list below:"), this),
                      QStringLiteral("Label3"), {20, 80, 290, 18});
-    roomselect = control(new ui::FileList(program_.store(), this), QStringLiteral("roomselect"), {20, 100, 290, 140});
+    roomselect = ui::placed(new ui::FileList(program_.store(), this), QStringLiteral("roomselect"), {20, 100, 290, 140});
     roomselect->setAccessibleName(QStringLiteral("Rooms"));
     Label3->setBuddy(roomselect);
 
     // The start-up options group, below the room list.
-    Label8 = control(new QLabel(QStringLiteral("Startup Options"), this), QStringLiteral("Label8"), {20, 250, 290, 20});
-    Label8->setFont(dialogFont(10, true));
+    Label8 = ui::placed(new QLabel(QStringLiteral("Startup Options"), this), QStringLiteral("Label8"), {20, 250, 290, 20});
+    Label8->setFont(ui::dialogFont(10, true));
     Line2 = line(this, QStringLiteral("Line2"), {20, 272, 290, 2}, QFrame::HLine);
-    Check1 = control(new ui::WrappingCheckBox(QStringLiteral("Completely disable all access to Parlo, with the "
+    Check1 = ui::placed(new ui::WrappingCheckBox(QStringLiteral("Completely disable all access to Parlo, with the "
                                                              "exception of Administrators."),
                                               this),
                      QStringLiteral("Check1"), {20, 280, 290, 36});
@@ -124,46 +108,46 @@ frmRoomAdmin::frmRoomAdmin(app::Program& program) : program_(program), refreshRe
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
         onBackdrop.setColor(group, QPalette::WindowText, Qt::white);
     Check1->setPalette(onBackdrop);
-    Label4 = control(new QLabel(QStringLiteral("Reason for disabled access:"), this), QStringLiteral("Label4"),
+    Label4 = ui::placed(new QLabel(QStringLiteral("Reason for disabled access:"), this), QStringLiteral("Label4"),
                      {20, 320, 290, 18});
     Label4->setEnabled(false);
-    Reason = control(new QLineEdit(this), QStringLiteral("Reason"), {20, 338, 290, 22});
+    Reason = ui::placed(new QLineEdit(this), QStringLiteral("Reason"), {20, 338, 290, 22});
     Reason->setEnabled(false);
     Label4->setBuddy(Reason);
     Line3 = line(this, QStringLiteral("Line3"), {20, 370, 290, 2}, QFrame::HLine);
-    Label7 = control(new QLabel(QStringLiteral("Current room list (shown when Parlo is started:"), this),
+    Label7 = ui::placed(new QLabel(QStringLiteral("Current room list (shown when Parlo is started:"), this),
                      QStringLiteral("Label7"), {20, 378, 290, 18});
-    Roomlist = control(new ui::MultiLineBox(this), QStringLiteral("Roomlist"), {20, 396, 290, 158});
+    Roomlist = ui::placed(new ui::MultiLineBox(this), QStringLiteral("Roomlist"), {20, 396, 290, 158});
     Roomlist->setAccessibleName(QStringLiteral("Room list"));
     Label7->setBuddy(Roomlist);
-    Command2 = control(new QPushButton(QStringLiteral("Save Startup &Options"), this), QStringLiteral("Command2"),
+    Command2 = ui::placed(new QPushButton(QStringLiteral("Save Startup &Options"), this), QStringLiteral("Command2"),
                        {20, 562, 290, 30});
 
     // The open room, on the right.
     Line1 = line(this, QStringLiteral("Line1"), {20, 66, 740, 2}, QFrame::HLine);
-    Label5 = control(new QLabel(QStringLiteral("Current Room Content:"), this), QStringLiteral("Label5"),
+    Label5 = ui::placed(new QLabel(QStringLiteral("Current Room Content:"), this), QStringLiteral("Label5"),
                      {332, 84, 300, 18});
-    RoomContent = control(new ui::MultiLineBox(this), QStringLiteral("RoomContent"), {332, 102, 422, 262});
+    RoomContent = ui::placed(new ui::MultiLineBox(this), QStringLiteral("RoomContent"), {332, 102, 422, 262});
     RoomContent->setAccessibleName(QStringLiteral("Room content"));
     Label5->setBuddy(RoomContent);
-    Label6 = control(new QLabel(QStringLiteral("Current User List:"), this), QStringLiteral("Label6"),
+    Label6 = ui::placed(new QLabel(QStringLiteral("Current User List:"), this), QStringLiteral("Label6"),
                      {332, 374, 200, 18});
-    UserList = control(new ui::MultiLineBox(this), QStringLiteral("UserList"), {332, 392, 214, 190});
+    UserList = ui::placed(new ui::MultiLineBox(this), QStringLiteral("UserList"), {332, 392, 214, 190});
     UserList->setAccessibleName(QStringLiteral("User list"));
     Label6->setBuddy(UserList);
-    Label2 = control(new QLabel(QStringLiteral("Password:"), this), QStringLiteral("Label2"), {560, 374, 194, 18});
-    Password = control(new ui::MaskedLineEdit(this, QLatin1Char('*')), QStringLiteral("Password"), {560, 392, 194, 24});
+    Label2 = ui::placed(new QLabel(QStringLiteral("Password:"), this), QStringLiteral("Label2"), {560, 374, 194, 18});
+    Password = ui::placed(new ui::MaskedLineEdit(this, QLatin1Char('*')), QStringLiteral("Password"), {560, 392, 194, 24});
     Label2->setBuddy(Password);
-    Command1 = control(new QPushButton(showCaption, this), QStringLiteral("Command1"), {560, 422, 194, 28});
-    Text1 = control(new QLineEdit(QStringLiteral("3"), this), QStringLiteral("Text1"), {560, 470, 44, 22});
+    Command1 = ui::placed(new QPushButton(showCaption, this), QStringLiteral("Command1"), {560, 422, 194, 28});
+    Text1 = ui::placed(new QLineEdit(QStringLiteral("3"), this), QStringLiteral("Text1"), {560, 470, 44, 22});
     Text1->setAccessibleName(QStringLiteral("Refresh every (seconds)"));
     Text1->setToolTip(QStringLiteral("Refresh every so many seconds (0 stops it)"));
     ui::decoration(this, QStringLiteral("Clock"), ui::pictures::clock(22), {610, 470, 22, 22})->raise();
-    SaveData = control(new QPushButton(QStringLiteral("&Save Data"), this), QStringLiteral("SaveData"),
+    SaveData = ui::placed(new QPushButton(QStringLiteral("&Save Data"), this), QStringLiteral("SaveData"),
                        {560, 510, 194, 34});
     SaveData->setIcon(QIcon(ui::pictures::diskette(32)));
     SaveData->setIconSize({20, 20});
-    Command3 = control(new QPushButton(QStringLiteral("&Exit Room Admin"), this), QStringLiteral("Command3"),
+    Command3 = ui::placed(new QPushButton(QStringLiteral("&Exit Room Admin"), this), QStringLiteral("Command3"),
                        {560, 550, 194, 34});
     setRoomControlsEnabled(false);
 

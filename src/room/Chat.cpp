@@ -35,22 +35,6 @@ const QString roomFileLost =
 const QString withoutCharacter =
     QStringLiteral("The room goes on without the character; \"Select another Agent Character\" tries another file.");
 
-template <typename Control> Control* control(Control* made, const QString& name, const QRect& geometry)
-{
-    made->setObjectName(name);
-    made->setGeometry(geometry);
-    return made;
-}
-
-QFont makeFont(const QStringList& families, qreal points, bool bold)
-{
-    QFont f;
-    f.setFamilies(families);
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
-
 } // namespace
 
 Chat::Chat(app::Program& program)
@@ -65,7 +49,7 @@ Chat::Chat(app::Program& program)
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(610, 451);
     // The layout is drawn to the pixel for this small dialog font.
-    setFont(makeFont({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans")}, 7.5, false));
+    setFont(ui::dialogFont(7.5, false));
     setAutoFillBackground(true);
     QPalette grey = palette();
     grey.setColor(QPalette::Window, QColor(192, 192, 192));
@@ -76,28 +60,28 @@ Chat::Chat(app::Program& program)
     ui::decoration(this, QStringLiteral("Image2"), ui::pictures::roomSide(24, 300), {0, 84, 24, 340});
     ui::decoration(this, QStringLiteral("Image3"), ui::pictures::roomSide(24, 300), {594, 84, 16, 340});
     ui::decoration(this, QStringLiteral("Image4"), ui::pictures::roomBottom(610, 10), {0, 444, 610, 7});
-    auto* Shape1 = control(new QFrame(this), QStringLiteral("Shape1"), {32, 82, 561, 286});
+    auto* Shape1 = ui::placed(new QFrame(this), QStringLiteral("Shape1"), {32, 82, 561, 286});
     Shape1->setStyleSheet(QStringLiteral("background: rgb(0,0,192); border-radius: 4px;"));
     Shape1->lower();
 
-    Label2 = control(new QLabel(QStringLiteral("Parlo"), this), QStringLiteral("Label2"), {8, 0, 209, 49});
-    Label2->setFont(makeFont({QStringLiteral("Trebuchet MS"), QStringLiteral("DejaVu Sans")}, 27.75, true));
+    Label2 = ui::placed(new QLabel(QStringLiteral("Parlo"), this), QStringLiteral("Label2"), {8, 0, 209, 49});
+    Label2->setFont(ui::font({QStringLiteral("Trebuchet MS"), QStringLiteral("DejaVu Sans")}, 27.75, true));
     Label2->setStyleSheet(QStringLiteral("color: rgb(255,128,0); background: transparent;"));
-    RoomName = control(new QLabel(QStringLiteral("Label1"), this), QStringLiteral("RoomName"), {444, 27, 85, 52});
-    RoomName->setFont(makeFont({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans")}, 8.25, true));
+    RoomName = ui::placed(new QLabel(QStringLiteral("Label1"), this), QStringLiteral("RoomName"), {444, 27, 85, 52});
+    RoomName->setFont(ui::dialogFont(8.25, true));
     RoomName->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     RoomName->setWordWrap(true);
     RoomName->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
-    Said = control(new QPlainTextEdit(QStringLiteral("Text1"), this), QStringLiteral("Said"), {40, 88, 417, 273});
+    Said = ui::placed(new QPlainTextEdit(QStringLiteral("Text1"), this), QStringLiteral("Said"), {40, 88, 417, 273});
     Said->setReadOnly(true);
     Said->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Said->setFont(makeFont({QStringLiteral("Comic Sans MS"), QStringLiteral("DejaVu Sans")}, 8.25, false));
+    Said->setFont(ui::font({QStringLiteral("Comic Sans MS"), QStringLiteral("DejaVu Sans")}, 8.25, false));
     Said->setStyleSheet(QStringLiteral("QPlainTextEdit { color: rgb(128,128,255); background: rgb(255,255,192); }"));
     Said->setAccessibleName(QStringLiteral("Room transcript"));
     said_ = QStringLiteral("Text1");
 
-    UsrList = control(new QListWidget(this), QStringLiteral("UsrList"), {464, 92, 121, 264});
+    UsrList = ui::placed(new QListWidget(this), QStringLiteral("UsrList"), {464, 92, 121, 264});
     UsrList->setSortingEnabled(true);
     UsrList->setStyleSheet(QStringLiteral("QListWidget { color: rgb(255,255,192); background: rgb(0,0,192); }"));
     UsrList->setAccessibleName(QStringLiteral("Members"));
@@ -107,28 +91,28 @@ Chat::Chat(app::Program& program)
     users->hide();
     setUsers(QStringLiteral("LOGIN\r\n"));
 
-    Label1 = control(new QLabel(QStringLiteral("What do you want to say?"), this), QStringLiteral("Label1"),
+    Label1 = ui::placed(new QLabel(QStringLiteral("What do you want to say?"), this), QStringLiteral("Label1"),
                      {40, 368, 153, 17});
     Label1->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-    Say = control(new QLineEdit(this), QStringLiteral("Say"), {40, 384, 353, 21});
+    Say = ui::placed(new QLineEdit(this), QStringLiteral("Say"), {40, 384, 353, 21});
     Say->setStyleSheet(QStringLiteral("QLineEdit { color: rgb(255,128,0); background: rgb(0,0,128); }"));
     Label1->setBuddy(Say);
 
-    CommandButton1 = control(new QPushButton(QStringLiteral("&Say It"), this), QStringLiteral("CommandButton1"),
+    CommandButton1 = ui::placed(new QPushButton(QStringLiteral("&Say It"), this), QStringLiteral("CommandButton1"),
                              {400, 376, 73, 40});
     CommandButton1->setIcon(QIcon(ui::pictures::speechBalloon(32)));
-    Leave = control(new QPushButton(QStringLiteral("&Leave Room"), this), QStringLiteral("Leave"), {480, 376, 105, 41});
+    Leave = ui::placed(new QPushButton(QStringLiteral("&Leave Room"), this), QStringLiteral("Leave"), {480, 376, 105, 41});
     Leave->setIcon(QIcon(ui::pictures::door(32)));
-    CommandButton2 = control(new QPushButton(QStringLiteral("&Quit"), this), QStringLiteral("CommandButton2"),
+    CommandButton2 = ui::placed(new QPushButton(QStringLiteral("&Quit"), this), QStringLiteral("CommandButton2"),
                              {304, 416, 89, 25});
-    AgentSelect = control(new QPushButton(QStringLiteral("Select another Agent &Character"), this),
+    AgentSelect = ui::placed(new QPushButton(QStringLiteral("Select another Agent &Character"), this),
                           QStringLiteral("AgentSelect"), {88, 416, 209, 25});
-    EVoice = control(new QCheckBox(QStringLiteral("Enable &Voice"), this), QStringLiteral("EVoice"), {400, 420, 120, 22});
+    EVoice = ui::placed(new QCheckBox(QStringLiteral("Enable &Voice"), this), QStringLiteral("EVoice"), {400, 420, 120, 22});
     // Its box must show, and its caption stay legible on the grey when voice is unavailable.
     QPalette voicePalette = EVoice->palette();
     voicePalette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(88, 88, 88));
     EVoice->setPalette(voicePalette);
-    Clear = control(new QPushButton(QStringLiteral("&Clear Room"), this), QStringLiteral("Clear"), {472, 296, 108, 58});
+    Clear = ui::placed(new QPushButton(QStringLiteral("&Clear Room"), this), QStringLiteral("Clear"), {472, 296, 108, 58});
     Clear->setIcon(QIcon(ui::pictures::broom(32)));
     Clear->setIconSize({24, 24});
     Clear->hide();

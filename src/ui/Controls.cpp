@@ -95,6 +95,20 @@ bool CaselessItem::operator<(const QListWidgetItem& other) const
     return text().compare(other.text(), Qt::CaseInsensitive) < 0;
 }
 
+QFont font(const QStringList& families, qreal points, bool bold)
+{
+    QFont made;
+    made.setFamilies(families);
+    made.setPointSizeF(points);
+    made.setBold(bold);
+    return made;
+}
+
+QFont dialogFont(qreal points, bool bold)
+{
+    return font({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans")}, points, bold);
+}
+
 QLabel* decoration(QWidget* parent, const QString& name, const QPixmap& picture, const QRect& geometry)
 {
     auto* label = new QLabel(parent);

@@ -50,6 +50,19 @@ public:
     bool operator<(const QListWidgetItem& other) const override;
 };
 
+// Gives a control its name on the screen and puts it at its place.
+template <typename Control> Control* placed(Control* made, const QString& name, const QRect& geometry)
+{
+    made->setObjectName(name);
+    made->setGeometry(geometry);
+    return made;
+}
+
+// A font of the first of `families` that is installed, at a size in points.
+QFont font(const QStringList& families, qreal points, bool bold);
+// The small dialog font the fixed-layout screens are drawn for.
+QFont dialogFont(qreal points, bool bold);
+
 // A decoration picture: no behaviour, hidden from keyboard and accessibility tools.
 QLabel* decoration(QWidget* parent, const QString& name, const QPixmap& picture, const QRect& geometry);
 
