@@ -68,20 +68,20 @@ UserAdmin::UserAdmin(app::Program& program) : program_(program)
     ui::decoration(this, QStringLiteral("Image5"), ui::pictures::gear(28), {620, 446, 28, 28});
 
     Label1 = ui::placed(new QLabel(QStringLiteral("User Administration"), this), QStringLiteral("Label1"),
-                     {16, 8, 420, 30});
+                        {16, 8, 420, 30});
     Label1->setFont(ui::dialogFont(15, true));
     Label2 = ui::placed(new QLabel(QStringLiteral("Welcome to the Parlo User Administration Feature.   If you are using "
-                                               "this program as part of the Orvane Network Suite, please see the user "
-                                               "manual for more deails on extra features."),
-                                this),
-                     QStringLiteral("Label2"), {16, 40, 470, 48});
+                                                  "this program as part of the Orvane Network Suite, please see the user "
+                                                  "manual for more deails on extra features."),
+                                   this),
+                        QStringLiteral("Label2"), {16, 40, 470, 48});
     Label2->setWordWrap(true);
     Label3 = ui::placed(new QLabel(QStringLiteral("Please select a user from the list below:"), this),
-                     QStringLiteral("Label3"), {16, 104, 230, 20});
+                        QStringLiteral("Label3"), {16, 104, 230, 20});
     Label4 = ui::placed(new QLabel(QStringLiteral("Change settings for the selected user by clicking buttons below or "
-                                               "editing them in the frame below."),
-                                this),
-                     QStringLiteral("Label4"), {256, 94, 388, 34});
+                                                  "editing them in the frame below."),
+                                   this),
+                        QStringLiteral("Label4"), {256, 94, 388, 34});
     Label4->setWordWrap(true);
 
     UsrLst = ui::placed(new ui::FileList(program_.store(), this), QStringLiteral("UsrLst"), {16, 142, 226, 250});
@@ -89,24 +89,24 @@ UserAdmin::UserAdmin(app::Program& program) : program_(program)
     Label3->setBuddy(UsrLst);
 
     Frame1 = ui::placed(new QGroupBox(QStringLiteral("Advanced Settings"), this), QStringLiteral("Frame1"),
-                     {254, 136, 390, 256});
+                        {254, 136, 390, 256});
     Label5 = ui::placed(new QLabel(QStringLiteral("Access Rights:"), Frame1), QStringLiteral("Label5"), {14, 22, 200, 18});
     Full = ui::placed(new QRadioButton(QStringLiteral("&Enable full access and allow user to create own nickname"), Frame1),
-                   QStringLiteral("Full"), {14, 42, 370, 20});
+                      QStringLiteral("Full"), {14, 42, 370, 20});
     NoNick = ui::placed(new QRadioButton(QStringLiteral("Enable full access, but set unchangable &nickname to:"), Frame1),
-                     QStringLiteral("NoNick"), {14, 64, 370, 20});
+                        QStringLiteral("NoNick"), {14, 64, 370, 20});
     DefaultNick = ui::placed(new QLineEdit(Frame1), QStringLiteral("DefaultNick"), {36, 86, 200, 22});
     DefaultNick->setAccessibleName(QStringLiteral("Fixed nickname"));
     DefaultNick->setEnabled(false);
     Disable = ui::placed(new QRadioButton(QStringLiteral("&Completely disable access to Parlo"), Frame1),
-                      QStringLiteral("Disable"), {14, 114, 370, 20});
+                         QStringLiteral("Disable"), {14, 114, 370, 20});
     Line1 = ui::placed(new QFrame(Frame1), QStringLiteral("Line1"), {14, 140, 362, 3});
     Line1->setFrameShape(QFrame::HLine);
     Line1->setFrameShadow(QFrame::Plain);
     CheckBox1 = ui::placed(new QCheckBox(QStringLiteral("Allow user to use Microsoft Agent Characters"), Frame1),
-                        QStringLiteral("CheckBox1"), {14, 150, 370, 20});
+                           QStringLiteral("CheckBox1"), {14, 150, 370, 20});
     CheckBox2 = ui::placed(new QCheckBox(QStringLiteral("Allow user to access Administration feature"), Frame1),
-                        QStringLiteral("CheckBox2"), {14, 172, 370, 20});
+                           QStringLiteral("CheckBox2"), {14, 172, 370, 20});
     CommandButton4 = pictureButton(Frame1, QStringLiteral("CommandButton4"), ui::pictures::saveChangesFace(),
                                    QStringLiteral("Save Changes"), {230, 198, 146, 48});
     // White captions on the dark frame; the option marks keep their dark ink on white.
@@ -124,10 +124,10 @@ UserAdmin::UserAdmin(app::Program& program) : program_(program)
                                    QStringLiteral("Remove User"), {170, 418, 146, 50});
     CommandButton2->setEnabled(false);
     Command1 = ui::placed(new QPushButton(QStringLiteral("&Exit and Return to Chatroom"), this), QStringLiteral("Command1"),
-                       {396, 428, 212, 32});
+                          {396, 428, 212, 32});
 
     ui::setTabOrder({UsrLst, Full, NoNick, DefaultNick, Disable, CheckBox1, CheckBox2, CommandButton4,
-                        CommandButton1, CommandButton2, Command1});
+                     CommandButton1, CommandButton2, Command1});
 
     ui::connectProcedure(program_.oneThread(), UsrLst, &ui::FileList::entryClicked, this, &UserAdmin::UsrLst_Click);
     ui::connectProcedure(program_.oneThread(), CommandButton1, &QPushButton::clicked, this, &UserAdmin::CommandButton1_Click);
@@ -155,6 +155,12 @@ void UserAdmin::setUsersFolder()
     readUsrLst();
 }
 
+void UserAdmin::forgetRecord()
+{
+    Frame1->setEnabled(false);
+    loadedName_.clear();
+}
+
 void UserAdmin::readUsrLst()
 {
     try {
@@ -175,15 +181,7 @@ void UserAdmin::UsrLst_Click()
         record = store::readUserRecord(program_.store(), store::paths::userRecordFile(program_.server(), name));
     } catch (const store::StoreError& error) {
         // Nothing of this record is shown, so nothing of another may be saved into it.
-        // White captions on the dark frame; the option marks keep their dark ink on white.
-    QPalette onFrame = Full->palette();
-    onFrame.setColor(QPalette::Active, QPalette::WindowText, Qt::white);
-    onFrame.setColor(QPalette::Inactive, QPalette::WindowText, Qt::white);
-    onFrame.setColor(QPalette::Disabled, QPalette::WindowText, QColor(140, 140, 190));
-    for (QWidget* option : std::initializer_list<QWidget*>{Full, NoNick, Disable, CheckBox1, CheckBox2})
-        option->setPalette(onFrame);
-    Frame1->setEnabled(false);
-        loadedName_.clear();
+        forgetRecord();
         report(error.message());
         return;
     }
@@ -220,15 +218,7 @@ void UserAdmin::CommandButton1_Click()
         return;
     }
     readUsrLst();
-    // White captions on the dark frame; the option marks keep their dark ink on white.
-    QPalette onFrame = Full->palette();
-    onFrame.setColor(QPalette::Active, QPalette::WindowText, Qt::white);
-    onFrame.setColor(QPalette::Inactive, QPalette::WindowText, Qt::white);
-    onFrame.setColor(QPalette::Disabled, QPalette::WindowText, QColor(140, 140, 190));
-    for (QWidget* option : std::initializer_list<QWidget*>{Full, NoNick, Disable, CheckBox1, CheckBox2})
-        option->setPalette(onFrame);
-    Frame1->setEnabled(false);
-    loadedName_.clear();
+    forgetRecord();
 }
 
 void UserAdmin::CommandButton2_Click()
@@ -243,15 +233,7 @@ void UserAdmin::CommandButton2_Click()
         return;
     }
     readUsrLst();
-    // White captions on the dark frame; the option marks keep their dark ink on white.
-    QPalette onFrame = Full->palette();
-    onFrame.setColor(QPalette::Active, QPalette::WindowText, Qt::white);
-    onFrame.setColor(QPalette::Inactive, QPalette::WindowText, Qt::white);
-    onFrame.setColor(QPalette::Disabled, QPalette::WindowText, QColor(140, 140, 190));
-    for (QWidget* option : std::initializer_list<QWidget*>{Full, NoNick, Disable, CheckBox1, CheckBox2})
-        option->setPalette(onFrame);
-    Frame1->setEnabled(false);
-    loadedName_.clear();
+    forgetRecord();
 }
 
 void UserAdmin::CommandButton4_Click()

@@ -56,6 +56,8 @@ public:
 private:
     // Re-reads UsrLst from its folder; a failure is shown and leaves the list empty.
     void readUsrLst();
+    // No record is loaded: the frame is disabled and Save Changes has nothing to write to.
+    void forgetRecord();
     void report(const QString& message);
 
     app::Program& program_;

@@ -86,12 +86,12 @@ frmRoomAdmin::frmRoomAdmin(app::Program& program) : program_(program), refreshRe
     Label1 = ui::placed(new QLabel(QStringLiteral("Chatroom Admin"), this), QStringLiteral("Label1"), {20, 6, 300, 30});
     Label1->setFont(ui::dialogFont(15, true));
     RoomAdmin = ui::placed(new QLabel(QStringLiteral("Use this feature to change room passwords, view room activity and "
-                                                  "user lists."),
-                                   this),
-                        QStringLiteral("RoomAdmin"), {20, 40, 560, 20});
+                                                     "user lists."),
+                                      this),
+                           QStringLiteral("RoomAdmin"), {20, 40, 560, 20});
 
     Label3 = ui::placed(new QLabel(QStringLiteral("Please select a chat room from the list below:"), this),
-                     QStringLiteral("Label3"), {20, 80, 290, 18});
+                        QStringLiteral("Label3"), {20, 80, 290, 18});
     roomselect = ui::placed(new ui::FileList(program_.store(), this), QStringLiteral("roomselect"), {20, 100, 290, 140});
     roomselect->setAccessibleName(QStringLiteral("Rooms"));
     Label3->setBuddy(roomselect);
@@ -101,37 +101,37 @@ frmRoomAdmin::frmRoomAdmin(app::Program& program) : program_(program), refreshRe
     Label8->setFont(ui::dialogFont(10, true));
     Line2 = line(this, QStringLiteral("Line2"), {20, 272, 290, 2}, QFrame::HLine);
     Check1 = ui::placed(new ui::WrappingCheckBox(QStringLiteral("Completely disable all access to Parlo, with the "
-                                                             "exception of Administrators."),
-                                              this),
-                     QStringLiteral("Check1"), {20, 280, 290, 36});
+                                                                "exception of Administrators."),
+                                                 this),
+                        QStringLiteral("Check1"), {20, 280, 290, 36});
     QPalette onBackdrop = Check1->palette();
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
         onBackdrop.setColor(group, QPalette::WindowText, Qt::white);
     Check1->setPalette(onBackdrop);
     Label4 = ui::placed(new QLabel(QStringLiteral("Reason for disabled access:"), this), QStringLiteral("Label4"),
-                     {20, 320, 290, 18});
+                        {20, 320, 290, 18});
     Label4->setEnabled(false);
     Reason = ui::placed(new QLineEdit(this), QStringLiteral("Reason"), {20, 338, 290, 22});
     Reason->setEnabled(false);
     Label4->setBuddy(Reason);
     Line3 = line(this, QStringLiteral("Line3"), {20, 370, 290, 2}, QFrame::HLine);
     Label7 = ui::placed(new QLabel(QStringLiteral("Current room list (shown when Parlo is started:"), this),
-                     QStringLiteral("Label7"), {20, 378, 290, 18});
+                        QStringLiteral("Label7"), {20, 378, 290, 18});
     Roomlist = ui::placed(new ui::MultiLineBox(this), QStringLiteral("Roomlist"), {20, 396, 290, 158});
     Roomlist->setAccessibleName(QStringLiteral("Room list"));
     Label7->setBuddy(Roomlist);
     Command2 = ui::placed(new QPushButton(QStringLiteral("Save Startup &Options"), this), QStringLiteral("Command2"),
-                       {20, 562, 290, 30});
+                          {20, 562, 290, 30});
 
     // The open room, on the right.
     Line1 = line(this, QStringLiteral("Line1"), {20, 66, 740, 2}, QFrame::HLine);
     Label5 = ui::placed(new QLabel(QStringLiteral("Current Room Content:"), this), QStringLiteral("Label5"),
-                     {332, 84, 300, 18});
+                        {332, 84, 300, 18});
     RoomContent = ui::placed(new ui::MultiLineBox(this), QStringLiteral("RoomContent"), {332, 102, 422, 262});
     RoomContent->setAccessibleName(QStringLiteral("Room content"));
     Label5->setBuddy(RoomContent);
     Label6 = ui::placed(new QLabel(QStringLiteral("Current User List:"), this), QStringLiteral("Label6"),
-                     {332, 374, 200, 18});
+                        {332, 374, 200, 18});
     UserList = ui::placed(new ui::MultiLineBox(this), QStringLiteral("UserList"), {332, 392, 214, 190});
     UserList->setAccessibleName(QStringLiteral("User list"));
     Label6->setBuddy(UserList);
@@ -144,15 +144,15 @@ frmRoomAdmin::frmRoomAdmin(app::Program& program) : program_(program), refreshRe
     Text1->setToolTip(QStringLiteral("Refresh every so many seconds (0 stops it)"));
     ui::decoration(this, QStringLiteral("Clock"), ui::pictures::clock(22), {610, 470, 22, 22})->raise();
     SaveData = ui::placed(new QPushButton(QStringLiteral("&Save Data"), this), QStringLiteral("SaveData"),
-                       {560, 510, 194, 34});
+                          {560, 510, 194, 34});
     SaveData->setIcon(QIcon(ui::pictures::diskette(32)));
     SaveData->setIconSize({20, 20});
     Command3 = ui::placed(new QPushButton(QStringLiteral("&Exit Room Admin"), this), QStringLiteral("Command3"),
-                       {560, 550, 194, 34});
+                          {560, 550, 194, 34});
     setRoomControlsEnabled(false);
 
     ui::setTabOrder({roomselect, RoomContent, UserList, Password, Command1, Text1, SaveData, Command3,
-                        Check1, Reason, Roomlist, Command2});
+                     Check1, Reason, Roomlist, Command2});
 
     ui::connectProcedure(program_.oneThread(), roomselect, &ui::FileList::entryClicked, this, &frmRoomAdmin::roomselect_Click);
     ui::connectProcedure(program_.oneThread(), Command1, &QPushButton::clicked, this, &frmRoomAdmin::Command1_Click);

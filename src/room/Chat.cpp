@@ -92,21 +92,21 @@ Chat::Chat(app::Program& program)
     setUsers(QStringLiteral("LOGIN\r\n"));
 
     Label1 = ui::placed(new QLabel(QStringLiteral("What do you want to say?"), this), QStringLiteral("Label1"),
-                     {40, 368, 153, 17});
+                        {40, 368, 153, 17});
     Label1->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     Say = ui::placed(new QLineEdit(this), QStringLiteral("Say"), {40, 384, 353, 21});
     Say->setStyleSheet(QStringLiteral("QLineEdit { color: rgb(255,128,0); background: rgb(0,0,128); }"));
     Label1->setBuddy(Say);
 
     CommandButton1 = ui::placed(new QPushButton(QStringLiteral("&Say It"), this), QStringLiteral("CommandButton1"),
-                             {400, 376, 73, 40});
+                                {400, 376, 73, 40});
     CommandButton1->setIcon(QIcon(ui::pictures::speechBalloon(32)));
     Leave = ui::placed(new QPushButton(QStringLiteral("&Leave Room"), this), QStringLiteral("Leave"), {480, 376, 105, 41});
     Leave->setIcon(QIcon(ui::pictures::door(32)));
     CommandButton2 = ui::placed(new QPushButton(QStringLiteral("&Quit"), this), QStringLiteral("CommandButton2"),
-                             {304, 416, 89, 25});
+                                {304, 416, 89, 25});
     AgentSelect = ui::placed(new QPushButton(QStringLiteral("Select another Agent &Character"), this),
-                          QStringLiteral("AgentSelect"), {88, 416, 209, 25});
+                             QStringLiteral("AgentSelect"), {88, 416, 209, 25});
     EVoice = ui::placed(new QCheckBox(QStringLiteral("Enable &Voice"), this), QStringLiteral("EVoice"), {400, 420, 120, 22});
     // Its box must show, and its caption stay legible on the grey when voice is unavailable.
     QPalette voicePalette = EVoice->palette();
