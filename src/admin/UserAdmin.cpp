@@ -9,6 +9,7 @@
 #include "ui/Controls.h"
 #include "ui/Dialogs.h"
 #include "ui/FileList.h"
+#include "ui/Pictures.h"
 #include "ui/Procedures.h"
 
 #include <QCheckBox>
@@ -64,7 +65,7 @@ UserAdmin::UserAdmin(app::Program& program) : program_(program)
 
     // The artwork bands: along the top with the title, along the bottom under the buttons.
     ui::decoration(this, QStringLiteral("Image1"), ui::pictures::userAdminTop(660, 132), {0, 0, 660, 132});
-    ui::decoration(this, QStringLiteral("Image3"), ui::pictures::adminBottom(660, 82), {0, 404, 660, 82});
+    ui::decoration(this, QStringLiteral("Image3"), ui::pictures::bottomBand(660, 82), {0, 404, 660, 82});
     ui::decoration(this, QStringLiteral("Image5"), ui::pictures::gear(28), {620, 446, 28, 28});
 
     Label1 = ui::placed(new QLabel(QStringLiteral("User Administration"), this), QStringLiteral("Label1"),

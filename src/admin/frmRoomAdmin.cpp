@@ -78,7 +78,7 @@ frmRoomAdmin::frmRoomAdmin(app::Program& program) : program_(program), refreshRe
     ui::decoration(this, QStringLiteral("Image1"), ui::pictures::roomAdminTop(780, 70), {0, 0, 780, 70});
     ui::decoration(this, QStringLiteral("Image2"), ui::pictures::roomSide(10, 530), {0, 70, 10, 530});
     ui::decoration(this, QStringLiteral("Image3"), ui::pictures::roomSide(10, 530), {770, 70, 10, 530});
-    ui::decoration(this, QStringLiteral("Image4"), ui::pictures::adminBottom(780, 12), {0, 600, 780, 12});
+    ui::decoration(this, QStringLiteral("Image4"), ui::pictures::bottomBand(780, 12), {0, 600, 780, 12});
     ui::decoration(this, QStringLiteral("Image5"), ui::pictures::gear(40), {726, 14, 40, 40});
     auto* Shape1 = ui::placed(new QFrame(this), QStringLiteral("Shape1"), {320, 76, 446, 518});
     Shape1->lower();

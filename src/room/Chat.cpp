@@ -59,7 +59,7 @@ Chat::Chat(app::Program& program)
     ui::decoration(this, QStringLiteral("Image1"), ui::pictures::roomTop(610, 84), {0, 0, 610, 84});
     ui::decoration(this, QStringLiteral("Image2"), ui::pictures::roomSide(24, 300), {0, 84, 24, 340});
     ui::decoration(this, QStringLiteral("Image3"), ui::pictures::roomSide(24, 300), {594, 84, 16, 340});
-    ui::decoration(this, QStringLiteral("Image4"), ui::pictures::roomBottom(610, 10), {0, 444, 610, 7});
+    ui::decoration(this, QStringLiteral("Image4"), ui::pictures::bottomBand(610, 10), {0, 444, 610, 7});
     auto* Shape1 = ui::placed(new QFrame(this), QStringLiteral("Shape1"), {32, 82, 561, 286});
     Shape1->setStyleSheet(QStringLiteral("background: rgb(0,0,192); border-radius: 4px;"));
     Shape1->lower();

@@ -87,7 +87,7 @@ EnterPW::EnterPW(app::Program& program) : program_(program)
     Command1->setFont(bold);
     for (QPushButton* b : {Command1, Command2})
         b->setMinimumSize(88, 30);
-    auto* Image5 = ui::decoration(this, QStringLiteral("Image5"), ui::pictures::roomBottom(380, 6), {});
+    auto* Image5 = ui::decoration(this, QStringLiteral("Image5"), ui::pictures::bottomBand(380, 6), {});
     Image5->setFixedHeight(6);
 
     auto* heading = new QHBoxLayout;

@@ -112,7 +112,7 @@ Login::Login(app::Program& program) : program_(program), accessCheckReport_(prog
     Image2->setFixedSize(40, 40);
     auto* Image3 = ui::decoration(this, QStringLiteral("Image3"), ui::pictures::roomSide(6, 120), {});
     Image3->setFixedWidth(6);
-    auto* Image4 = ui::decoration(this, QStringLiteral("Image4"), ui::pictures::roomBottom(380, 6), {});
+    auto* Image4 = ui::decoration(this, QStringLiteral("Image4"), ui::pictures::bottomBand(380, 6), {});
     Image4->setFixedHeight(6);
 
     Command3 = button(this, QStringLiteral("Command3"), QStringLiteral("&Select Agent"));

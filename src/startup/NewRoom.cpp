@@ -94,7 +94,7 @@ NewRoom::NewRoom(app::Program& program) : program_(program)
 
     auto* Image4 = ui::decoration(this, QStringLiteral("Image4"), ui::pictures::padlock(28), {});
     Image4->setFixedSize(28, 28);
-    auto* Image5 = ui::decoration(this, QStringLiteral("Image5"), ui::pictures::roomBottom(560, 6), {});
+    auto* Image5 = ui::decoration(this, QStringLiteral("Image5"), ui::pictures::bottomBand(560, 6), {});
     Image5->setFixedHeight(6);
 
     auto* heading = new QHBoxLayout;

@@ -195,18 +195,6 @@ QPixmap clock(int size)
     return pixmap;
 }
 
-QPixmap adminBottom(int width, int height)
-{
-    QPixmap pixmap = blank(width, height);
-    QPainter painter(&pixmap);
-    QLinearGradient gradient(0, 0, 0, height);
-    gradient.setColorAt(0, QColor(40, 70, 180));
-    gradient.setColorAt(1, navy);
-    painter.fillRect(pixmap.rect(), gradient);
-    painter.fillRect(QRectF(0, 0, width, 3), orange);
-    return pixmap;
-}
-
 QPixmap addUserFace()
 {
     return face(QStringLiteral("Add User"), [](QPainter& painter, const QRectF& box) {

@@ -9,8 +9,6 @@ namespace ui::pictures {
 QPixmap userAdminTop(int width, int height);
 // The band along the top of room administration: speech balloons at the right end.
 QPixmap roomAdminTop(int width, int height);
-// A plain dark-blue band with an orange edge on top, along the bottom of a screen.
-QPixmap adminBottom(int width, int height);
 // Picture faces of buttons: a drawing with the words beside it.
 QPixmap addUserFace();
 QPixmap removeUserFace();

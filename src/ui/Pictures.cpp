@@ -309,7 +309,7 @@ QPixmap roomSide(int width, int height)
     return pixmap;
 }
 
-QPixmap roomBottom(int width, int height)
+QPixmap bottomBand(int width, int height)
 {
     QPixmap pixmap = blank(width, height);
     QPainter painter(&pixmap);

@@ -23,6 +23,7 @@ QPixmap broom(int size);
 // The room screen's frame: a strip across the top, narrow strips at the sides, one along the bottom.
 QPixmap roomTop(int width, int height);
 QPixmap roomSide(int width, int height);
-QPixmap roomBottom(int width, int height);
+// The blue band with an orange edge along the bottom of every screen.
+QPixmap bottomBand(int width, int height);
 
 } // namespace ui::pictures
