@@ -1,14 +1,30 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Parlo needs to build, run and test, where they are missing.
+# Installs the Debian packages Parlo needs, where they are missing.
+#   deps.sh run    what building and running Parlo need
+#   deps.sh test   that, and what the tests need: the Samba server, GoogleTest, a virtual display,
+#                  the desktop files' checkers and the Debian packaging tools
+# The samba package starts the system's own smbd (on port 445, for good, on a systemd machine), so
+# only the test run installs it.
 set -euo pipefail
-packages=(
+run_packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-svg-dev libgl-dev
-  libsmbclient-dev samba smbclient
-  libespeak-ng-dev espeak-ng
-  libgtest-dev
-  xvfb xauth xdotool imagemagick fonts-dejavu-core
+  libsmbclient-dev libespeak-ng-dev
+  fonts-dejavu-core
 )
+test_packages=(
+  samba smbclient
+  libgtest-dev
+  espeak-ng
+  xvfb xauth xdotool imagemagick
+  desktop-file-utils appstream groff-base
+  dpkg-dev file
+)
+case ${1:-} in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+esac
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

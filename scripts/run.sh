@@ -3,7 +3,7 @@
 # machine, and starts it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
+bash scripts/deps.sh run
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DPARLO_TESTS=OFF \
   -DCMAKE_INSTALL_PREFIX="$PWD/build/install" >/dev/null
 cmake --build build/release -j "$(nproc)"
