@@ -3,6 +3,7 @@
 #include "admin/UserAdmin.h"
 #include "admin/frmRoomAdmin.h"
 #include "agent/DesktopAgent.h"
+#include "app/Desktop.h"
 #include "platform/Locations.h"
 #include "platform/LoginName.h"
 #include "room/Chat.h"
@@ -114,6 +115,15 @@ void Program::end()
     emit ended();
     if (running_)
         QCoreApplication::exit(0);
+}
+
+void Program::bringToFront()
+{
+    if (hasEnded())
+        return;
+    // Screens that open over others come later, so they end in front.
+    app::bringToFront({splash_.get(), login_.get(), chat_.get(), userAdmin_.get(), roomAdmin_.get(),
+                       newRoom_.get(), enterPW_.get()});
 }
 
 QString Program::scratchFolder(QString* error)

@@ -49,6 +49,8 @@ public:
     // Ends the program at once: every timer stops, every screen closes, nothing more is written.
     void end();
     bool hasEnded() const { return guard_.stopped(); }
+    // Brings the screens on show to the front: another start of Parlo by this user asked for it.
+    void bringToFront();
 
     startup::Splash& splash();
     startup::Login& login();

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// The built parlo program, started as its own process with no display in its environment and with
+// its own private folders, so that it meets no copy of the user's and touches no file of theirs.
+class ProgramProcess {
+public:
+    struct Outcome {
+        int exitCode = -1;
+        QByteArray out;
+        QByteArray err;
+    };
+
+    ProgramProcess();
+    ~ProgramProcess();
+
+    // Runs parlo to its end, within a generous time; a run that does not end fails the test.
+    Outcome run(const QStringList& arguments);
+    // Starts a copy headless, that runs until the test ends it.
+    QProcess& start(const QStringList& arguments = {});
+    // The private folder the copies of this test use.
+    QString privateFolder() const;
+
+private:
+    QProcessEnvironment environment() const;
+
+    QTemporaryDir home_;
+    std::vector<std::unique_ptr<QProcess>> running_;
+};
