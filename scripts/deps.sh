@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Parlo needs, where they are missing.
-#   deps.sh run    what building and running Parlo need
-#   deps.sh test   that, and what the tests need: the Samba server, GoogleTest, a virtual display,
-#                  the desktop files' checkers and the Debian packaging tools
+#   deps.sh run      what building and running Parlo need
+#   deps.sh package  that, and what building its Debian package needs
+#   deps.sh test     all that, and what the tests need: the Samba server, GoogleTest, a virtual
+#                    display and the desktop files' checkers
 # The samba package starts the system's own smbd (on port 445, for good, on a systemd machine), so
 # only the test run installs it.
 set -euo pipefail
@@ -12,18 +13,19 @@ run_packages=(
   libsmbclient-dev libespeak-ng-dev
   fonts-dejavu-core
 )
+package_packages=(dpkg-dev file)
 test_packages=(
   samba smbclient
   libgtest-dev
   espeak-ng
   xvfb xauth xdotool imagemagick
   desktop-file-utils appstream groff-base
-  dpkg-dev file
 )
 case ${1:-} in
   run) packages=("${run_packages[@]}") ;;
-  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+  package) packages=("${run_packages[@]}" "${package_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${package_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 run|package|test" >&2; exit 2 ;;
 esac
 missing=()
 for package in "${packages[@]}"; do
