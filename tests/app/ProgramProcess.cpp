@@ -1,6 +1,7 @@
 #include "ProgramProcess.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <memory>
+#include <vector>
+
 // The built parlo program, started as its own process with no display in its environment and with
 // its own private folders, so that it meets no copy of the user's and touches no file of theirs.
 class ProgramProcess {
