@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-svg-dev libgl-dev
+  qt6-base-dev qt6-svg-dev libgl-dev libxcb1-dev qtkeychain-qt6-dev
   libsmbclient-dev samba smbclient
   libespeak-ng-dev espeak-ng
   libgtest-dev
