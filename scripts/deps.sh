@@ -9,7 +9,7 @@
 set -euo pipefail
 run_packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-svg-dev libgl-dev
+  qt6-base-dev qt6-svg-dev libgl-dev libxcb1-dev qtkeychain-qt6-dev
   libsmbclient-dev libespeak-ng-dev
   fonts-dejavu-core
 )

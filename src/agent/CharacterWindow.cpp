@@ -1,5 +1,7 @@
 #include "agent/CharacterWindow.h"
 
+#include "platform/Compositor.h"
+
 #include <QBitmap>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -7,6 +9,7 @@
 #include <QPainterPath>
 #include <QRandomGenerator>
 #include <QScreen>
+#include <QWindow>
 
 #include <cmath>
 
@@ -28,7 +31,7 @@ QColor ink() { return QColor(0x26, 0x2b, 0x33); }
 
 CharacterWindow::CharacterWindow(const QString& name, const CharacterLook& look)
     : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool | Qt::WindowDoesNotAcceptFocus),
-      name_(name), look_(look)
+      name_(name), look_(look), desktopBlends_(platform::desktopBlendsWindows())
 {
     setObjectName("AgentCharacter");
     setWindowTitle(name);
@@ -54,7 +57,7 @@ CharacterWindow::CharacterWindow(const QString& name, const CharacterLook& look)
     blinkTimer_.setSingleShot(true);
     connect(&blinkTimer_, &QTimer::timeout, this, [this] {
         blinking_ = !blinking_;
-        update();
+        refresh();
         if (blinking_)
             blinkTimer_.start(140);
         else
@@ -94,6 +97,12 @@ void CharacterWindow::refresh()
     update();
 }
 
+void CharacterWindow::setDesktopBlends(bool blends)
+{
+    desktopBlends_ = blends;
+    refresh();
+}
+
 // Only what is drawn belongs to the window: a click beside the figure reaches the window below, and
 // a desktop that cannot show see-through windows shows no dark box around the character.
 void CharacterWindow::updateShape()
@@ -105,15 +114,29 @@ void CharacterWindow::updateShape()
         painter.setFont(font());
         paintAll(painter);
     }
+    if (!desktopBlends_) {
+        // Every soft edge pixel takes its own colour at full strength: a one-colour edge, no fringe.
+        drawn.convertTo(QImage::Format_ARGB32);
+        for (int y = 0; y < drawn.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(drawn.scanLine(y));
+            for (int x = 0; x < drawn.width(); ++x) {
+                if (qAlpha(line[x]) > 0)
+                    line[x] = qRgba(qRed(line[x]), qGreen(line[x]), qBlue(line[x]), 255);
+            }
+        }
+        drawn.convertTo(QImage::Format_ARGB32_Premultiplied);
+    }
+    picture_ = drawn;
     // Every pixel with any colour counts, the soft edges too.
-    for (int y = 0; y < drawn.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(drawn.scanLine(y));
-        for (int x = 0; x < drawn.width(); ++x) {
+    QImage outline = drawn.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < outline.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(outline.scanLine(y));
+        for (int x = 0; x < outline.width(); ++x) {
             if (qAlpha(line[x]) > 0)
                 line[x] = qRgba(0, 0, 0, 255);
         }
     }
-    setMask(QBitmap::fromImage(drawn.createAlphaMask(Qt::ThresholdAlphaDither)));
+    setMask(QBitmap::fromImage(outline.createAlphaMask(Qt::ThresholdAlphaDither)));
 }
 
 void CharacterWindow::scheduleBlink()
@@ -124,7 +147,8 @@ void CharacterWindow::scheduleBlink()
 void CharacterWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    paintAll(painter);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(0, 0, picture_);
 }
 
 void CharacterWindow::paintAll(QPainter& painter)
@@ -333,8 +357,12 @@ void CharacterWindow::paintName(QPainter& painter)
 // The user may drag the character elsewhere.
 void CharacterWindow::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
-        dragOffset_ = event->globalPosition().toPoint() - pos();
+    if (event->button() != Qt::LeftButton)
+        return;
+    // Where a window cannot place itself (Wayland), the desktop moves it for us.
+    if (windowHandle() && windowHandle()->startSystemMove())
+        return;
+    dragOffset_ = event->globalPosition().toPoint() - pos();
 }
 
 void CharacterWindow::mouseMoveEvent(QMouseEvent* event)

@@ -2,6 +2,7 @@
 
 #include "agent/CharacterFile.h"
 
+#include <QImage>
 #include <QTimer>
 #include <QWidget>
 
@@ -18,6 +19,12 @@ public:
     // The words in the balloon; empty when it is closed.
     QString balloonText() const { return balloonText_; }
     bool talking() const { return talking_; }
+    // What the window shows, transparent where nothing is drawn.
+    const QImage& picture() const { return picture_; }
+
+    // Where the desktop does not blend see-through windows (an X desktop without a compositor), a
+    // half-transparent edge pixel shows over black; the window then draws its edges opaque instead.
+    void setDesktopBlends(bool blends);
 
     // Opens the balloon with `text` and moves the mouth until stopTalking().
     void startTalking(const QString& text);
@@ -33,6 +40,7 @@ private:
     void paintAll(QPainter& painter);
     // Repaints after the outline changed (balloon opened or closed, a talking frame).
     void refresh();
+    // Draws the picture anew and fits the window's outline to it.
     void updateShape();
     void paintBalloon(QPainter& painter);
     void paintFigure(QPainter& painter, const QRectF& area);
@@ -49,6 +57,8 @@ private:
     QTimer talkTimer_;
     QTimer blinkTimer_;
     QPoint dragOffset_;
+    bool desktopBlends_;
+    QImage picture_;
 };
 
 } // namespace agent

@@ -4,6 +4,7 @@
 #include "admin/frmRoomAdmin.h"
 #include "agent/DesktopAgent.h"
 #include "app/Desktop.h"
+#include "platform/Keyring.h"
 #include "platform/Locations.h"
 #include "platform/LoginName.h"
 #include "room/Chat.h"
@@ -31,6 +32,7 @@ Program::Program(Parts parts)
 {
     if (!backends_) {
         ownBackends_ = std::make_unique<store::Backends>();
+        ownBackends_->setKeyring(std::make_shared<platform::DesktopKeyring>());
         backends_ = ownBackends_.get();
     }
     if (!dialogs_) {
@@ -63,7 +65,7 @@ std::optional<store::SmbCredentials> Program::askShareLogin(const QString& share
     const std::optional<ui::ShareLogin> login = dialogs_->shareLogin(share);
     if (!login)
         return std::nullopt;
-    return store::SmbCredentials{login->user, login->domain, login->password};
+    return store::SmbCredentials{login->user, login->domain, login->password, login->remember};
 }
 
 template <typename Screen> Screen& Program::screen(std::unique_ptr<Screen>& slot)

@@ -49,6 +49,8 @@ public:
     // How the program asks for a name and password when a share lets no guests in. Asked once per
     // share; the answer is kept in memory for the run.
     void setCredentialsPrompt(SmbCredentialsPrompt prompt);
+    // Where names and passwords the user asked to remember are kept between runs.
+    void setKeyring(std::shared_ptr<SmbKeyring> keyring) { logins_->setKeyring(std::move(keyring)); }
     // The user tries again (a server path entered anew): shares whose question was declined are
     // asked once more.
     void askAgainForLogins() { logins_->forgetDeclined(); }

@@ -105,12 +105,19 @@ void authenticate(SMBCCTX* context, const char*, const char*, char* workgroup, i
 
 } // namespace
 
-std::optional<SmbCredentials> SmbLogins::known(const QString& shareKey) const
+std::optional<SmbCredentials> SmbLogins::known(const QString& shareKey)
 {
     const auto found = given_.find(shareKey);
-    if (found == given_.end())
+    if (found != given_.end())
+        return *found;
+    if (!keyring_ || refusedFromKeyring_.contains(shareKey))
         return std::nullopt;
-    return *found;
+    std::optional<SmbCredentials> remembered = keyring_->load(shareKey);
+    if (remembered) {
+        remembered->remember = true;
+        given_.insert(shareKey, *remembered);
+    }
+    return remembered;
 }
 
 std::optional<SmbCredentials> SmbLogins::ask(const QString& shareKey, const QString& shareText)
@@ -133,8 +140,22 @@ std::optional<SmbCredentials> SmbLogins::ask(const QString& shareKey, const QStr
     return answer;
 }
 
+void SmbLogins::accepted(const QString& shareKey)
+{
+    const auto found = given_.find(shareKey);
+    if (!keyring_ || found == given_.end())
+        return;
+    if (found->remember)
+        keyring_->save(shareKey, *found);
+    else
+        keyring_->forget(shareKey);
+}
+
 void SmbLogins::refused(const QString& shareKey)
 {
+    const auto found = given_.find(shareKey);
+    if (found != given_.end() && found->remember)
+        refusedFromKeyring_.insert(shareKey, true);
     given_.remove(shareKey);
 }
 
@@ -253,9 +274,13 @@ void SmbFileSystem::connect(const QString& action, const QString& path)
     if (error != EACCES && error != EPERM)
         fail(action, path, error);
     if (credentials_) {
+        // A password remembered from an earlier run may have changed since: ask for the new one.
+        const bool remembered = credentials_->remember;
         logins_->refused(shareKey_);
         credentials_.reset();
-        throw StoreError::failed(action, displayPath(path), refusedReason);
+        if (!remembered)
+            throw StoreError::failed(action, displayPath(path), refusedReason);
+        smbc_getFunctionPurgeCachedServers(context_)(context_);
     }
     credentials_ = logins_->ask(shareKey_, QStringLiteral("\\\\") + machine_ + '\\' + share_);
     if (!credentials_)
@@ -263,6 +288,7 @@ void SmbFileSystem::connect(const QString& action, const QString& path)
     smbc_getFunctionPurgeCachedServers(context_)(context_);
     if (smbc_getFunctionStat(context_)(context_, shareUrl.constData(), &info) == 0) {
         connected_ = true;
+        logins_->accepted(shareKey_);
         return;
     }
     const int again = errno;

@@ -18,29 +18,49 @@ struct SmbCredentials {
     QString user;
     QString domain;
     QString password;
+    // Kept in the desktop's keyring for later runs (when typed), or taken from it (when known).
+    bool remember = false;
+};
+
+// Where names and passwords are remembered between runs: the desktop's keyring, never a file.
+// Each call gives up quietly: a keyring that is missing or refuses only means asking again.
+class SmbKeyring {
+public:
+    virtual ~SmbKeyring() = default;
+    virtual std::optional<SmbCredentials> load(const QString& shareKey) = 0;
+    virtual void save(const QString& shareKey, const SmbCredentials& credentials) = 0;
+    virtual void forget(const QString& shareKey) = 0;
 };
 
 // Asks the user for a name and password for a share that lets no guests in ("\\machine\share");
 // nothing when the user declines.
 using SmbCredentialsPrompt = std::function<std::optional<SmbCredentials>(const QString& shareText)>;
 
-// The names and passwords of one run, per share, in memory only. A share is asked for once: the
+// The names and passwords of one run, per share, in memory. A share is asked for once: the
 // answer is kept while the share accepts it; a refused one is dropped, so the next operation asks
-// again; a declined question is not asked again until forgetDeclined().
+// again; a declined question is not asked again until forgetDeclined(). With a keyring, an answer
+// the share accepted is remembered there when the user asked for it (and forgotten when not), and
+// a remembered one is used before guest; a remembered one that the share refuses is asked anew.
 class SmbLogins {
 public:
     void setPrompt(SmbCredentialsPrompt prompt) { prompt_ = std::move(prompt); }
+    void setKeyring(std::shared_ptr<SmbKeyring> keyring) { keyring_ = std::move(keyring); }
 
-    // What to log in to the share with: guest (nothing) until the share refuses guests.
-    std::optional<SmbCredentials> known(const QString& shareKey) const;
+    // What to log in to the share with: what this run was given, else what the keyring remembers,
+    // else guest (nothing).
+    std::optional<SmbCredentials> known(const QString& shareKey);
     // Asks the user; nothing when there is nobody to ask or the user declines.
     std::optional<SmbCredentials> ask(const QString& shareKey, const QString& shareText);
+    // The share let the user in with what known() or ask() gave.
+    void accepted(const QString& shareKey);
     void refused(const QString& shareKey);
     // The user tries again: a share whose question was declined is asked once more.
     void forgetDeclined() { declined_.clear(); }
 
 private:
     SmbCredentialsPrompt prompt_;
+    std::shared_ptr<SmbKeyring> keyring_;
+    QHash<QString, bool> refusedFromKeyring_;  // not taken from the keyring again this run
     QHash<QString, SmbCredentials> given_;
     QHash<QString, bool> declined_;
     bool asking_ = false;

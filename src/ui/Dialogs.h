@@ -23,11 +23,13 @@ struct FileDialogSettings {
     bool hideReadOnly = false;
 };
 
-// A name and password for a share that lets no guests in. Kept in memory only.
+// A name and password for a share that lets no guests in: kept in memory, and in the desktop's
+// keyring when `remember` is ticked.
 struct ShareLogin {
     QString user;
     QString domain;
     QString password;
+    bool remember = false;
 };
 
 // The modal dialogs the screens use. The Qt implementation shows real ones; tests script the answers.

@@ -1,5 +1,6 @@
 #include "ui/ShareLoginDialog.h"
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -31,10 +32,15 @@ ShareLoginDialog::ShareLoginDialog(const QString& share, QWidget* parent) : QDia
     Password->setObjectName(QStringLiteral("Password"));
     Password->setEchoMode(QLineEdit::Password);
 
+    RememberPassword = new QCheckBox(QStringLiteral("&Remember password"), this);
+    RememberPassword->setObjectName(QStringLiteral("RememberPassword"));
+    RememberPassword->setToolTip(QStringLiteral("Kept in the desktop's keyring, never in a file"));
+
     auto* fields = new QFormLayout;
     fields->addRow(QStringLiteral("&User name:"), UserName);
     fields->addRow(QStringLiteral("&Domain:"), Domain);
     fields->addRow(QStringLiteral("&Password:"), Password);
+    fields->addRow(QString(), RememberPassword);
 
     Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     Buttons->setObjectName(QStringLiteral("Buttons"));
@@ -53,12 +59,13 @@ ShareLoginDialog::ShareLoginDialog(const QString& share, QWidget* parent) : QDia
     layout->addWidget(Buttons);
     setTabOrder(UserName, Domain);
     setTabOrder(Domain, Password);
+    setTabOrder(Password, RememberPassword);
     UserName->setFocus();
 }
 
 ShareLogin ShareLoginDialog::answer() const
 {
-    return {UserName->text(), Domain->text(), Password->text()};
+    return {UserName->text(), Domain->text(), Password->text(), RememberPassword->isChecked()};
 }
 
 } // namespace ui

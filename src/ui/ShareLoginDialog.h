@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class QCheckBox;
 class QDialogButtonBox;
 class QLabel;
 class QLineEdit;
@@ -25,6 +26,7 @@ public:
     QLineEdit* UserName;
     QLineEdit* Domain;
     QLineEdit* Password;
+    QCheckBox* RememberPassword;
     QDialogButtonBox* Buttons;
 };
 

@@ -183,6 +183,34 @@ TEST(CharacterWindow, OnlyWhatIsDrawnBelongsToTheWindow)
     EXPECT_FALSE(window.mask().contains(inTheBalloon));
 }
 
+// Without a compositor a half-transparent pixel shows over black: the edges are drawn opaque then.
+TEST(CharacterWindow, DrawsNoHalfTransparentEdgeWhereTheDesktopDoesNotBlend)
+{
+    const auto softPixels = [](const QImage& picture) {
+        const QImage pixels = picture.convertToFormat(QImage::Format_ARGB32);
+        int soft = 0;
+        for (int y = 0; y < pixels.height(); ++y) {
+            for (int x = 0; x < pixels.width(); ++x) {
+                const int alpha = qAlpha(pixels.pixel(x, y));
+                soft += alpha > 0 && alpha < 255;
+            }
+        }
+        return soft;
+    };
+    agent::CharacterWindow window("Pip", {});
+    window.startTalking("Ann -- hello");
+    window.setDesktopBlends(true);
+    EXPECT_GT(softPixels(window.picture()), 0);
+    const QRegion blendedOutline = window.mask();
+
+    window.setDesktopBlends(false);
+    EXPECT_EQ(softPixels(window.picture()), 0);
+    EXPECT_EQ(window.mask(), blendedOutline);
+    // The edge keeps the colour drawn there, not black: the balloon's outline is dark ink, its fill light.
+    const QImage pixels = window.picture().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_GT(qGray(pixels.pixel(100, 90)), 200);
+}
+
 // The fake for the screens' tests keeps the promises the real character facility keeps.
 TEST(RecordingAgent, BehavesLikeTheRealOneAndWritesEveryCall)
 {

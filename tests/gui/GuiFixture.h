@@ -56,6 +56,7 @@ public:
     void enter(const QString& nickname, const QString& room);
 
     app::Program& program() { return *program_; }
+    store::Backends& backends() { return backends_; }
     startup::Splash& splash() { return program_->splash(); }
     startup::Login& login() { return program_->login(); }
     room::Chat& chat() { return program_->chat(); }

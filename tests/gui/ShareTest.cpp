@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -66,6 +67,54 @@ TEST_F(ShareLoginTest, AUserShareAsksOnceThroughTheDialogAndThenChats)
     EXPECT_EQ(bob->dialogs.sharesAsked, QStringList{userShare});
     EXPECT_TRUE(ann->dialogs.shown.isEmpty()) << ann->dialogs.texts().join('\n').toStdString();
     EXPECT_TRUE(bob->dialogs.shown.isEmpty()) << bob->dialogs.texts().join('\n').toStdString();
+}
+
+// A keyring that keeps its entries from one program to the next, as the desktop's does.
+struct MemoryKeyring : store::SmbKeyring {
+    std::optional<store::SmbCredentials> load(const QString& shareKey) override
+    {
+        return entries.contains(shareKey) ? std::optional(entries[shareKey]) : std::nullopt;
+    }
+    void save(const QString& shareKey, const store::SmbCredentials& credentials) override
+    {
+        entries[shareKey] = credentials;
+    }
+    void forget(const QString& shareKey) override { entries.remove(shareKey); }
+
+    QMap<QString, store::SmbCredentials> entries;
+};
+
+TEST_F(ShareLoginTest, RememberedPasswordSignsInUnaskedAndOneTheShareRefusesIsAskedForAndReplaced)
+{
+    auto keyring = std::make_shared<MemoryKeyring>();
+    const auto startAnn = [&](std::deque<std::optional<ui::ShareLogin>> answers) {
+        auto ann = client("ann");
+        ann->backends().setKeyring(keyring);
+        ann->dialogs.shareLogins = std::move(answers);
+        ann->start();
+        EXPECT_TRUE(ann->login().isVisible()) << ann->dialogs.texts().join('\n').toStdString();
+        EXPECT_TRUE(ann->dialogs.shown.isEmpty()) << ann->dialogs.texts().join('\n').toStdString();
+        return ann->dialogs.sharesAsked;
+    };
+    ui::ShareLogin remembered = right();
+    remembered.remember = true;
+
+    // Ticked: kept once the share accepted it, and the next start asks nothing.
+    EXPECT_EQ(startAnn({remembered}), QStringList{userShare});
+    ASSERT_EQ(keyring->entries.size(), 1);
+    EXPECT_EQ(keyring->entries.first().user, samba.user());
+    EXPECT_EQ(keyring->entries.first().password, samba.password());
+    EXPECT_EQ(startAnn({}), QStringList{});
+
+    // The password was changed since: asked for at once, and the new one replaces the old.
+    keyring->entries.first().password = "the password of last year";
+    EXPECT_EQ(startAnn({remembered}), QStringList{userShare});
+    EXPECT_EQ(keyring->entries.first().password, samba.password());
+
+    // Asked again and not ticked: the keyring forgets it.
+    keyring->entries.first().password = "the password of last year";
+    EXPECT_EQ(startAnn({right()}), QStringList{userShare});
+    EXPECT_TRUE(keyring->entries.isEmpty());
 }
 
 struct RefusedCase {
@@ -235,6 +284,9 @@ TEST(ShareLoginDialogTest, AsksForNameDomainAndAMaskedPassword)
     EXPECT_EQ(dialog.answer().user, "ann");
     EXPECT_EQ(dialog.answer().domain, "OFFICE");
     EXPECT_EQ(dialog.answer().password, "s3cret");
+    EXPECT_FALSE(dialog.answer().remember);
+    QTest::keyClick(&dialog, Qt::Key_R, Qt::AltModifier);  // a mnemonic clicks a moment later
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.answer().remember; }, 1000));
 }
 
 // Through QtDialogs, as the program asks: Log In gives the answer, Cancel gives nothing.
