@@ -285,7 +285,7 @@ void Chat::CommandButton1_Click()
 {
     try {
         store::rooms::addTranscriptLine(program_.store(), program_.server(), room(),
-                                        store::rooms::messageLine(program_.nickname(), Say->text()));
+                                        store::rooms::messageLine(program_.nickname(), store::text::asOneLine(Say->text())));
     } catch (const store::StoreError& error) {
         // The typed text stays in the box, so nothing the user wrote is lost.
         report(error.message());

@@ -7,6 +7,7 @@
 #include "store/Settings.h"
 #include "store/Store.h"
 #include "store/StoreError.h"
+#include "store/Text.h"
 #include "ui/Controls.h"
 #include "ui/Dialogs.h"
 #include "ui/Pictures.h"
@@ -28,8 +29,7 @@ namespace {
 
 QLabel* label(QWidget* parent, const QString& name, const QString& caption)
 {
-    auto* l = new QLabel(caption, parent);
-    l->setObjectName(name);
+    QLabel* l = ui::label(parent, name, caption);
     l->setWordWrap(true);
     return l;
 }
@@ -155,6 +155,9 @@ void EnterPW::closeEvent(QCloseEvent* event)
 
 void EnterPW::Command1_Click()
 {
+    // A password that could never be in the file is not a guess: nothing is counted.
+    if (program_.dialogs().refused(store::text::oneLineProblem(PW->text(), QStringLiteral("password"))))
+        return;
     const QString room = Room->text();
     std::optional<QString> stored;
     try {
