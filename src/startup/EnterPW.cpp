@@ -136,9 +136,6 @@ EnterPW::EnterPW(app::Program& program) : program_(program)
 
 void EnterPW::ask(const QString& room)
 {
-    // Three wrong passwords in succession for one room block: another room starts the count anew.
-    if (room != Room->text())
-        failures_ = 0;
     Room->setText(room);
     ui::present(this);
     PW->setFocus();
@@ -173,7 +170,7 @@ void EnterPW::Command1_Click()
         return;
     }
     if (PW->text() == *stored) {
-        failures_ = 0;
+        failures_.remove(room.toCaseFolded());
         program_.login().showRoom(room);
         ui::handBack(this, &program_.login());
         return;
@@ -192,8 +189,7 @@ void EnterPW::addpoint(const QString& storedPassword)
 
 void EnterPW::dd()
 {
-    ++failures_;
-    if (failures_ < 3)
+    if (++failures_[Room->text().toCaseFolded()] < 3)
         return;
     const QString server = program_.server();
     try {

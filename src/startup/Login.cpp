@@ -294,6 +294,10 @@ void Login::checkpw(const QString& room)
 
 void Login::showRoom(const QString& room)
 {
+    // One room at a time: a prompt or a creation left open could otherwise take the user into a
+    // second room without leaving this one.
+    program_.enterPW().hide();
+    program_.newRoom().hide();
     room::Chat& chat = program_.chat();
     chat.setWindowTitle(room);
     chat.RoomName->setText(room);
