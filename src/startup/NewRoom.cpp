@@ -201,14 +201,11 @@ void NewRoom::setup()
     store::Store& store = program_.store();
     const QString server = program_.server();
     const QString room = RoomName->text();
-    if (!store::rooms::createTranscript(store, server, room, program_.nickname())) {
+    if (!store::rooms::createRoom(store, server, room, program_.nickname(), PW1->text())) {
         program_.dialogs().message(existsNow.arg(room), ui::Buttons::Ok, ui::Icon::Information);
         ui::handBack(this, &program_.login());
         return;
     }
-    if (!PW1->text().isEmpty())
-        store.write(store::paths::roomPassword(server, room),
-                    store::rooms::createdPasswordBytes(PW1->text(), store.codePage()));
     store.write(store::paths::memberList(server, room), store::rooms::emptyListBytes());
     program_.dialogs().message(created, ui::Buttons::Ok, ui::Icon::Information);
     ui::handBack(this, &program_.login());

@@ -26,7 +26,11 @@ struct CreationCase {
     bool afterFirstRoom;
     QByteArray roomList;      // expected
     QByteArray passwordFile;  // expected; empty: no file
+    // A password file left from a room whose transcript is gone; empty: none.
+    QByteArray leftoverPassword = {};
 };
+
+void PrintTo(const CreationCase& c, std::ostream* os) { *os << c.name; }
 
 class RoomCreationTest : public GuiTest, public ::testing::WithParamInterface<CreationCase> {
 protected:
@@ -45,6 +49,8 @@ TEST_P(RoomCreationTest, WritesTheRoomFilesExactly)
     const CreationCase& c = GetParam();
     if (c.afterFirstRoom)
         put("Rooms.txt", "Lobby\r\nEnd of List");
+    if (!c.leftoverPassword.isEmpty())
+        put("Rooms/PW/Attic.txt", c.leftoverPassword);
     auto ann = client("ann");
     ann->start();
     offer(*ann, "Attic");
@@ -77,7 +83,10 @@ INSTANTIATE_TEST_SUITE_P(
         CreationCase{"ListedNoPassword", "", true, false, "Attic\r\nEnd of List", {}},
         CreationCase{"UnlistedWithPassword", "abc", false, false, "End of List", "abc\r\n\r\n"},
         CreationCase{"ListedAfterFirstRoom", "", true, true, "Attic\r\nLobby\r\nEnd of List", {}},
-        CreationCase{"UnlistedAfterFirstRoom", "secret", false, true, "Lobby\r\nEnd of List", "secret\r\n\r\n"}),
+        CreationCase{"UnlistedAfterFirstRoom", "secret", false, true, "Lobby\r\nEnd of List", "secret\r\n\r\n"},
+        CreationCase{"NoPasswordOverALeftoverOne", "", true, false, "Attic\r\nEnd of List", {}, "old\r\n\r\n"},
+        CreationCase{"NewPasswordOverALeftoverOne", "abc", false, false, "End of List", "abc\r\n\r\n",
+                     "a much longer old password\r\n\r\n"}),
     [](const ::testing::TestParamInfo<CreationCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RoomCreationTest, PasswordsDifferingInCaseAreRefusedWritingNothing)
