@@ -180,7 +180,7 @@ void UserAdmin::UsrLst_Click()
     CommandButton2->setEnabled(true);
     store::UserRecord record;
     try {
-        record = store::readUserRecord(program_.store(), store::paths::userRecordFile(program_.server(), name));
+        record = store::readWholeUserRecord(program_.store(), store::paths::userRecordFile(program_.server(), name));
     } catch (const store::StoreError& error) {
         // Nothing of this record is shown, so nothing of another may be saved into it.
         forgetRecord();
