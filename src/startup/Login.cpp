@@ -48,7 +48,6 @@ QPushButton* button(QWidget* parent, const QString& name, const QString& caption
     return b;
 }
 
-
 // Runs a user's action as one piece of work; a failed file operation is shown, never thrown on.
 template <typename Action> void userAction(app::Program& program, Action action)
 {

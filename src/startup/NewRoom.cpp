@@ -35,7 +35,6 @@ const QString existsNow = QStringLiteral(
     "The room \"%1\" has just been created by someone else, so it was left as it is.   You can enter it "
     "from the login screen.");
 
-
 } // namespace
 
 NewRoom::NewRoom(app::Program& program) : program_(program)
@@ -54,7 +53,8 @@ NewRoom::NewRoom(app::Program& program) : program_(program)
     capFont.setBold(true);
     capFont.setPointSizeF(capFont.pointSizeF() * 1.5);
     Cap->setFont(capFont);
-    Label1 = ui::label(this, QStringLiteral("Label1"), QStringLiteral("Please complete this form to create the new room."));
+    Label1 = ui::label(this, QStringLiteral("Label1"),
+                       QStringLiteral("Please complete this form to create the new room."));
 
     auto* Shape1 = new QFrame(this);
     Shape1->setObjectName(QStringLiteral("Shape1"));
@@ -70,7 +70,8 @@ NewRoom::NewRoom(app::Program& program) : program_(program)
     Line1->setObjectName(QStringLiteral("Line1"));
     Line1->setFrameShape(QFrame::HLine);
     Line1->setStyleSheet(QStringLiteral("color: rgb(255,128,0);"));
-    Label3 = ui::label(Shape1, QStringLiteral("Label3"), QStringLiteral("Enter a password for this chatroom (optional)"));
+    Label3 = ui::label(Shape1, QStringLiteral("Label3"),
+                       QStringLiteral("Enter a password for this chatroom (optional)"));
     PW1 = new ui::MaskedLineEdit(Shape1);
     PW1->setObjectName(QStringLiteral("PW1"));
     Label4 = ui::label(Shape1, QStringLiteral("Label4"), QStringLiteral("Confirm to ensure correct spelling"));

@@ -226,7 +226,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SayCase{"ForgedLeftLine", "line one\r\n -- Mallory has left this room. --",
                 "Ann -- line one  -- Mallory has left this room. --"},
-        SayCase{"Paragraph", "first line\nsecond line\r\n\r\n\r\nthird line", "Ann -- first line second line third line"},
+        SayCase{"Paragraph", "first line\nsecond line\r\n\r\n\r\nthird line",
+                "Ann -- first line second line third line"},
         SayCase{"BareCarriageReturns", "a\rb\r\rc", "Ann -- a b c"},
         SayCase{"UnicodeSeparators", QString("a") + QChar(0x2028) + "b" + QChar(0x2029) + QChar(0x85) + "c",
                 "Ann -- a b c"},
