@@ -153,7 +153,8 @@ void EnterPW::closeEvent(QCloseEvent* event)
 void EnterPW::Command1_Click()
 {
     // A password that could never be in the file is not a guess: nothing is counted.
-    if (program_.dialogs().refused(store::text::oneLineProblem(PW->text(), QStringLiteral("password"))))
+    if (program_.dialogs().refused(store::text::oneLineProblem(PW->text(), QStringLiteral("password"))) ||
+        program_.login().refusesNickname())
         return;
     const QString room = Room->text();
     std::optional<QString> stored;

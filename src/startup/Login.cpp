@@ -262,9 +262,14 @@ void Login::Timer1_Timer()
     }
 }
 
+bool Login::refusesNickname()
+{
+    return program_.dialogs().refused(store::text::oneLineProblem(Nick->text(), QStringLiteral("nickname")));
+}
+
 void Login::star()
 {
-    if (program_.dialogs().refused(store::text::oneLineProblem(Nick->text(), QStringLiteral("nickname"))))
+    if (refusesNickname())
         return;
     store::Store& store = program_.store();
     const QString server = Server->text();

@@ -159,7 +159,8 @@ void NewRoom::Command1_Click()
 {
     ui::Dialogs& dialogs = program_.dialogs();
     if (dialogs.refused(store::text::oneLineProblem(PW1->text(), QStringLiteral("room password"))) ||
-        dialogs.refused(store::text::oneLineProblem(PW2->text(), QStringLiteral("password confirmation"))))
+        dialogs.refused(store::text::oneLineProblem(PW2->text(), QStringLiteral("password confirmation"))) ||
+        program_.login().refusesNickname())
         return;
     if (PW1->text() != PW2->text()) {
         program_.dialogs().message(mismatch, ui::Buttons::Ok, ui::Icon::None);

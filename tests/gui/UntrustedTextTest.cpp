@@ -113,6 +113,25 @@ INSTANTIATE_TEST_SUITE_P(
                         c.program().newRoom().Command1->click();
                 },
                 "Mal\nX", "nickname"},
+        // The nickname box stays open under the prompt and the creation screen: changed there, it is
+        // refused all the same.
+        BoxCase{"NickChangedUnderThePasswordPrompt", [](Client& c) { c.enter("Boss", "Vault"); },
+                [](Client& c, const QString& pasted) {
+                    paste(c.login().Nick, pasted);
+                    c.program().enterPW().PW->setText("Key");
+                    c.program().enterPW().Command1->click();
+                },
+                "Mal\r\nEnd of List", "nickname"},
+        BoxCase{"NickChangedUnderRoomCreation",
+                [](Client& c) {
+                    c.dialogs.answers = {ui::Answer::Yes};
+                    c.enter("Boss", "Attic");
+                },
+                [](Client& c, const QString& pasted) {
+                    paste(c.login().Nick, pasted);
+                    c.program().newRoom().Command1->click();
+                },
+                "Mal\n -- Chatroom created by Ann --", "nickname"},
         BoxCase{"RoomPasswordPrompt", [](Client& c) { c.enter("Boss", "Vault"); },
                 [](Client& c, const QString& pasted) {
                     paste(c.program().enterPW().PW, pasted);
