@@ -5,6 +5,7 @@
 #include "store/Settings.h"
 #include "store/Store.h"
 #include "store/StoreError.h"
+#include "store/Text.h"
 #include "ui/AdminPictures.h"
 #include "ui/Controls.h"
 #include "ui/Dialogs.h"
@@ -179,7 +180,7 @@ void UserAdmin::UsrLst_Click()
     CommandButton2->setEnabled(true);
     store::UserRecord record;
     try {
-        record = store::readUserRecord(program_.store(), store::paths::userRecordFile(program_.server(), name));
+        record = store::readWholeUserRecord(program_.store(), store::paths::userRecordFile(program_.server(), name));
     } catch (const store::StoreError& error) {
         // Nothing of this record is shown, so nothing of another may be saved into it.
         forgetRecord();
@@ -211,6 +212,8 @@ void UserAdmin::CommandButton1_Click()
     // An empty answer, as a cancelled box gives, names nobody.
     if (name.isEmpty())
         return;
+    if (program_.dialogs().refused(store::text::oneLineProblem(name, QStringLiteral("user name"))))
+        return;
     try {
         store::writeUserRecord(program_.store(), store::paths::userRecord(program_.server(), name),
                                store::UserRecord::defaults());
@@ -240,6 +243,10 @@ void UserAdmin::CommandButton2_Click()
 void UserAdmin::CommandButton4_Click()
 {
     if (loadedName_.isEmpty())
+        return;
+    // The fixed nickname is written only while it is chosen.
+    if (NoNick->isChecked() &&
+        program_.dialogs().refused(store::text::oneLineProblem(DefaultNick->text(), QStringLiteral("fixed nickname"))))
         return;
     if (DefaultNick->text().isEmpty())
         DefaultNick->setText(QStringLiteral("-"));

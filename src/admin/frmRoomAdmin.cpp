@@ -7,6 +7,7 @@
 #include "store/Settings.h"
 #include "store/Store.h"
 #include "store/StoreError.h"
+#include "store/Text.h"
 #include "ui/AdminPictures.h"
 #include "ui/Controls.h"
 #include "ui/FileList.h"
@@ -320,6 +321,8 @@ void frmRoomAdmin::SaveData_Click()
 {
     if (!roomOpen_ || !transcriptShown_ || !membersShown_)
         return;
+    if (program_.dialogs().refused(store::text::oneLineProblem(Password->text(), QStringLiteral("room password"))))
+        return;
     store::Store& store = program_.store();
     const QString server = program_.server();
     try {
@@ -391,6 +394,10 @@ void frmRoomAdmin::Check1_Click()
 
 void frmRoomAdmin::Command2_Click()
 {
+    if (Check1->isChecked() &&
+        program_.dialogs().refused(
+            store::text::oneLineProblem(Reason->text(), QStringLiteral("reason for disabled access"))))
+        return;
     if (!Check1->isChecked())
         Reason->setText(store::global::openLine);
     store::Store& store = program_.store();

@@ -283,9 +283,11 @@ void Chat::readusrs(const QByteArray& memberList)
 
 void Chat::CommandButton1_Click()
 {
+    // A text pasted in several lines is posted as one: a line of its own could pass for anybody's.
+    const QString message = store::text::asOneLine(Say->text());
     try {
         store::rooms::addTranscriptLine(program_.store(), program_.server(), room(),
-                                        store::rooms::messageLine(program_.nickname(), Say->text()));
+                                        store::rooms::messageLine(program_.nickname(), message));
     } catch (const store::StoreError& error) {
         // The typed text stays in the box, so nothing the user wrote is lost.
         report(error.message());

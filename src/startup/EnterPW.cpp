@@ -7,6 +7,7 @@
 #include "store/Settings.h"
 #include "store/Store.h"
 #include "store/StoreError.h"
+#include "store/Text.h"
 #include "ui/Controls.h"
 #include "ui/Dialogs.h"
 #include "ui/Pictures.h"
@@ -28,8 +29,7 @@ namespace {
 
 QLabel* label(QWidget* parent, const QString& name, const QString& caption)
 {
-    auto* l = new QLabel(caption, parent);
-    l->setObjectName(name);
+    QLabel* l = ui::label(parent, name, caption);
     l->setWordWrap(true);
     return l;
 }
@@ -136,9 +136,6 @@ EnterPW::EnterPW(app::Program& program) : program_(program)
 
 void EnterPW::ask(const QString& room)
 {
-    // Three wrong passwords in succession for one room block: another room starts the count anew.
-    if (room != Room->text())
-        failures_ = 0;
     Room->setText(room);
     ui::present(this);
     PW->setFocus();
@@ -155,6 +152,10 @@ void EnterPW::closeEvent(QCloseEvent* event)
 
 void EnterPW::Command1_Click()
 {
+    // A password that could never be in the file is not a guess: nothing is counted.
+    if (program_.dialogs().refused(store::text::oneLineProblem(PW->text(), QStringLiteral("password"))) ||
+        program_.login().refusesNickname())
+        return;
     const QString room = Room->text();
     std::optional<QString> stored;
     try {
@@ -170,7 +171,7 @@ void EnterPW::Command1_Click()
         return;
     }
     if (PW->text() == *stored) {
-        failures_ = 0;
+        failures_.remove(room.toCaseFolded());
         program_.login().showRoom(room);
         ui::handBack(this, &program_.login());
         return;
@@ -189,8 +190,7 @@ void EnterPW::addpoint(const QString& storedPassword)
 
 void EnterPW::dd()
 {
-    ++failures_;
-    if (failures_ < 3)
+    if (++failures_[Room->text().toCaseFolded()] < 3)
         return;
     const QString server = program_.server();
     try {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QWidget>
 
 class QLabel;
@@ -11,7 +12,9 @@ namespace app { class Program; }
 namespace startup {
 
 // The room password prompt. A right password enters the room named in its Room box; the third wrong
-// password in succession of a user who is not an administrator blocks that user and ends the program.
+// password in succession for one room, by a user who is not an administrator, blocks that user and
+// ends the program. Each room keeps its own count (names compared ignoring letter case, as the files
+// are) until a right password for that room: other rooms' prompts, cancelled or not, change nothing.
 class EnterPW : public QWidget {
     Q_OBJECT
 public:
@@ -29,7 +32,7 @@ public:
 
     // Shows the prompt for `room`, the focus in PW.
     void ask(const QString& room);
-    int failures() const { return failures_; }
+    int failures(const QString& room) const { return failures_.value(room.toCaseFolded()); }
 
     void Command1_Click();
     void Command2_Click();
@@ -42,7 +45,7 @@ private:
     void dd();
 
     app::Program& program_;
-    int failures_ = 0;
+    QHash<QString, int> failures_;  // wrong passwords per room, by the case-folded room name
 };
 
 } // namespace startup

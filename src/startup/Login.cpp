@@ -13,6 +13,7 @@
 #include "store/Settings.h"
 #include "store/Store.h"
 #include "store/StoreError.h"
+#include "store/Text.h"
 #include "ui/Controls.h"
 #include "ui/Pictures.h"
 #include "ui/Procedures.h"
@@ -47,13 +48,6 @@ QPushButton* button(QWidget* parent, const QString& name, const QString& caption
     return b;
 }
 
-QLabel* label(QWidget* parent, const QString& name, const QString& caption)
-{
-    auto* l = new QLabel(caption, parent);
-    l->setObjectName(name);
-    return l;
-}
-
 // Runs a user's action as one piece of work; a failed file operation is shown, never thrown on.
 template <typename Action> void userAction(app::Program& program, Action action)
 {
@@ -76,7 +70,7 @@ Login::Login(app::Program& program) : program_(program), accessCheckReport_(prog
                                   {});
     Image1->setFixedSize(380, 64);
 
-    Cap = label(this, QStringLiteral("Cap"), QStringLiteral("Login"));
+    Cap = ui::label(this, QStringLiteral("Cap"), QStringLiteral("Login"));
     QFont capFont = Cap->font();
     capFont.setBold(true);
     capFont.setPointSizeF(capFont.pointSizeF() * 1.6);
@@ -91,17 +85,17 @@ Login::Login(app::Program& program) : program_(program), accessCheckReport_(prog
 
     Shape1 = new QFrame(this);
     Shape1->setObjectName(QStringLiteral("Shape1"));
-    Label2 = label(Shape1, QStringLiteral("Label2"), QStringLiteral("Nickname:"));
+    Label2 = ui::label(Shape1, QStringLiteral("Label2"), QStringLiteral("Nickname:"));
     Nick = new QLineEdit(Shape1);
     Nick->setObjectName(QStringLiteral("Nick"));
-    Label3 = label(Shape1, QStringLiteral("Label3"), QStringLiteral("Chatroom:"));
+    Label3 = ui::label(Shape1, QStringLiteral("Label3"), QStringLiteral("Chatroom:"));
     Chatroom = new QComboBox(Shape1);
     Chatroom->setObjectName(QStringLiteral("Chatroom"));
     Chatroom->setEditable(true);
     Chatroom->setInsertPolicy(QComboBox::NoInsert);
     Chatroom->completer()->setCompletionMode(QCompleter::InlineCompletion);
     Chatroom->completer()->setCaseSensitivity(Qt::CaseInsensitive);
-    Label4 = label(Shape1, QStringLiteral("Label4"), QStringLiteral("Server:"));
+    Label4 = ui::label(Shape1, QStringLiteral("Label4"), QStringLiteral("Server:"));
     Server = new QLineEdit(Shape1);
     Server->setObjectName(QStringLiteral("Server"));
     Label2->setBuddy(Nick);
@@ -268,8 +262,15 @@ void Login::Timer1_Timer()
     }
 }
 
+bool Login::refusesNickname()
+{
+    return program_.dialogs().refused(store::text::oneLineProblem(Nick->text(), QStringLiteral("nickname")));
+}
+
 void Login::star()
 {
+    if (refusesNickname())
+        return;
     store::Store& store = program_.store();
     const QString server = Server->text();
     const QString room = Chatroom->currentText();
@@ -297,6 +298,10 @@ void Login::checkpw(const QString& room)
 
 void Login::showRoom(const QString& room)
 {
+    // One room at a time: a prompt or a creation left open could otherwise take the user into a
+    // second room without leaving this one.
+    program_.enterPW().hide();
+    program_.newRoom().hide();
     room::Chat& chat = program_.chat();
     chat.setWindowTitle(room);
     chat.RoomName->setText(room);

@@ -54,6 +54,10 @@ public:
     void Image5_Click();
     void Timer1_Timer();
 
+    // True, once the user is told, when the nickname cannot go into the files. The box stays open
+    // under the password prompt and room creation, so each checks it again before writing.
+    bool refusesNickname();
+
     // Entering a room: the lookup, the password gate, the room screen and the member entry.
     void star();
     void checkpw(const QString& room);

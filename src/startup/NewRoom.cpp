@@ -7,6 +7,7 @@
 #include "store/RoomFiles.h"
 #include "store/Store.h"
 #include "store/StoreError.h"
+#include "store/Text.h"
 #include "ui/Controls.h"
 #include "ui/Dialogs.h"
 #include "ui/Pictures.h"
@@ -34,13 +35,6 @@ const QString existsNow = QStringLiteral(
     "The room \"%1\" has just been created by someone else, so it was left as it is.   You can enter it "
     "from the login screen.");
 
-QLabel* label(QWidget* parent, const QString& name, const QString& caption)
-{
-    auto* l = new QLabel(caption, parent);
-    l->setObjectName(name);
-    return l;
-}
-
 } // namespace
 
 NewRoom::NewRoom(app::Program& program) : program_(program)
@@ -54,16 +48,17 @@ NewRoom::NewRoom(app::Program& program) : program_(program)
     Image1->setFixedHeight(56);
     auto* Image3 = ui::decoration(this, QStringLiteral("Image3"), ui::pictures::newRoom(44), {});
     Image3->setFixedSize(44, 44);
-    Cap = label(this, QStringLiteral("Cap"), QStringLiteral("Create New Room"));
+    Cap = ui::label(this, QStringLiteral("Cap"), QStringLiteral("Create New Room"));
     QFont capFont = Cap->font();
     capFont.setBold(true);
     capFont.setPointSizeF(capFont.pointSizeF() * 1.5);
     Cap->setFont(capFont);
-    Label1 = label(this, QStringLiteral("Label1"), QStringLiteral("Please complete this form to create the new room."));
+    Label1 = ui::label(this, QStringLiteral("Label1"),
+                       QStringLiteral("Please complete this form to create the new room."));
 
     auto* Shape1 = new QFrame(this);
     Shape1->setObjectName(QStringLiteral("Shape1"));
-    Label2 = label(Shape1, QStringLiteral("Label2"), QStringLiteral("Enter the name of the new room:"));
+    Label2 = ui::label(Shape1, QStringLiteral("Label2"), QStringLiteral("Enter the name of the new room:"));
     RoomName = new QLineEdit(Shape1);
     RoomName->setObjectName(QStringLiteral("RoomName"));
     RoomName->setReadOnly(true);
@@ -75,10 +70,11 @@ NewRoom::NewRoom(app::Program& program) : program_(program)
     Line1->setObjectName(QStringLiteral("Line1"));
     Line1->setFrameShape(QFrame::HLine);
     Line1->setStyleSheet(QStringLiteral("color: rgb(255,128,0);"));
-    Label3 = label(Shape1, QStringLiteral("Label3"), QStringLiteral("Enter a password for this chatroom (optional)"));
+    Label3 = ui::label(Shape1, QStringLiteral("Label3"),
+                       QStringLiteral("Enter a password for this chatroom (optional)"));
     PW1 = new ui::MaskedLineEdit(Shape1);
     PW1->setObjectName(QStringLiteral("PW1"));
-    Label4 = label(Shape1, QStringLiteral("Label4"), QStringLiteral("Confirm to ensure correct spelling"));
+    Label4 = ui::label(Shape1, QStringLiteral("Label4"), QStringLiteral("Confirm to ensure correct spelling"));
     PW2 = new ui::MaskedLineEdit(Shape1);
     PW2->setObjectName(QStringLiteral("PW2"));
     Label2->setBuddy(RoomName);
@@ -161,6 +157,11 @@ void NewRoom::closeEvent(QCloseEvent* event)
 
 void NewRoom::Command1_Click()
 {
+    ui::Dialogs& dialogs = program_.dialogs();
+    if (dialogs.refused(store::text::oneLineProblem(PW1->text(), QStringLiteral("room password"))) ||
+        dialogs.refused(store::text::oneLineProblem(PW2->text(), QStringLiteral("password confirmation"))) ||
+        program_.login().refusesNickname())
+        return;
     if (PW1->text() != PW2->text()) {
         program_.dialogs().message(mismatch, ui::Buttons::Ok, ui::Icon::None);
         return;
@@ -202,14 +203,11 @@ void NewRoom::setup()
     store::Store& store = program_.store();
     const QString server = program_.server();
     const QString room = RoomName->text();
-    if (!store::rooms::createTranscript(store, server, room, program_.nickname())) {
+    if (!store::rooms::createRoom(store, server, room, program_.nickname(), PW1->text())) {
         program_.dialogs().message(existsNow.arg(room), ui::Buttons::Ok, ui::Icon::Information);
         ui::handBack(this, &program_.login());
         return;
     }
-    if (!PW1->text().isEmpty())
-        store.write(store::paths::roomPassword(server, room),
-                    store::rooms::createdPasswordBytes(PW1->text(), store.codePage()));
     store.write(store::paths::memberList(server, room), store::rooms::emptyListBytes());
     program_.dialogs().message(created, ui::Buttons::Ok, ui::Icon::Information);
     ui::handBack(this, &program_.login());

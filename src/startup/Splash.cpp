@@ -43,13 +43,10 @@ Splash::Splash(app::Program& program) : program_(program), picture_(ui::pictures
 
     // The picture's lower band holds the status line, the maker line and the path entry.
     const QString onPicture = QStringLiteral("color: rgb(255,255,192); background: transparent;");
-    Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(24, 236, 380, 20);
+    Label1 = ui::placed(new QLabel(this), QStringLiteral("Label1"), {24, 236, 380, 20});
     Label1->setStyleSheet(onPicture + QStringLiteral("font-weight: bold;"));
-    Label2 = new QLabel(QStringLiteral("Parlo Workgroup Software"), this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setGeometry(24, 284, 380, 18);
+    Label2 = ui::placed(new QLabel(QStringLiteral("Parlo Workgroup Software"), this), QStringLiteral("Label2"),
+                        {24, 284, 380, 18});
     Label2->setStyleSheet(onPicture + QStringLiteral("font-size: 11px;"));
 
     TextBox1 = new QLineEdit(this);

@@ -120,9 +120,18 @@ bool roomExists(Store& store, const QString& server, const QString& roomName)
     return store.fileExists(paths::roomTranscript(server, roomName));
 }
 
-bool createTranscript(Store& store, const QString& server, const QString& roomName, const QString& nickname)
+bool createRoom(Store& store, const QString& server, const QString& roomName, const QString& nickname,
+                const QString& password)
 {
-    return store.writeNew(paths::roomTranscript(server, roomName), store.codePage().encode(createdLine(nickname)));
+    const StorePath passwordFile = paths::roomPassword(server, roomName);
+    auto setPassword = [&] {
+        if (!password.isEmpty())
+            store.write(passwordFile, createdPasswordBytes(password, store.codePage()));
+        else if (store.fileExists(passwordFile))
+            store.deleteFile(passwordFile);
+    };
+    return store.writeNew(paths::roomTranscript(server, roomName), store.codePage().encode(createdLine(nickname)),
+                          setPassword);
 }
 
 void addTranscriptLine(Store& store, const QString& server, const QString& roomName, const QString& line)

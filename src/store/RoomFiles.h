@@ -55,9 +55,12 @@ void addToRoomList(Store& store, const QString& server, const QString& roomName)
 
 // --- A room's transcript ---
 bool roomExists(Store& store, const QString& server, const QString& roomName);
-// Creates the transcript holding the created line, no line end; false, writing nothing, when the
-// room exists already.
-bool createTranscript(Store& store, const QString& server, const QString& roomName, const QString& nickname);
+// Creates a room: the transcript holding the created line, no line end, and the password file as
+// `password` asks: written for a password; for none, a password file left from an earlier room of
+// that name is removed. One locked step, the password file first, so the room is never seen with a
+// password other than its own. False, writing nothing, when the room exists already.
+bool createRoom(Store& store, const QString& server, const QString& roomName, const QString& nickname,
+                const QString& password);
 void addTranscriptLine(Store& store, const QString& server, const QString& roomName, const QString& line);
 void clearTranscript(Store& store, const QString& server, const QString& roomName);
 

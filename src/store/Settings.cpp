@@ -1,6 +1,7 @@
 #include "store/Settings.h"
 
 #include "store/Store.h"
+#include "store/StoreError.h"
 #include "store/Text.h"
 
 #include <QDir>
@@ -149,6 +150,17 @@ bool ensureUserRecord(Store& store, const QString& server, const QString& loginN
 UserRecord readUserRecord(Store& store, const StorePath& path)
 {
     return UserRecord::parse(store.read(path), store.codePage());
+}
+
+UserRecord readWholeUserRecord(Store& store, const StorePath& path)
+{
+    const QByteArray bytes = store.read(path);
+    if (text::lines(bytes).size() < 3)
+        throw StoreError::failed(QStringLiteral("load"), store.display(path),
+                                 QStringLiteral("the user record has fewer than its three lines (access, "
+                                                "administration, characters); remove the user and register "
+                                                "them anew, or mend the file"));
+    return UserRecord::parse(bytes, store.codePage());
 }
 
 void writeUserRecord(Store& store, const StorePath& path, const UserRecord& record)

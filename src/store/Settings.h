@@ -102,6 +102,9 @@ UserRecord recordFromChoices(const AdminChoices& choices);
 // Creates the default record for `loginName` when it has none; true when it did.
 bool ensureUserRecord(Store& store, const QString& server, const QString& loginName);
 UserRecord readUserRecord(Store& store, const StorePath& path);
+// The record as user administration loads it to save all three lines back: a record that lacks any
+// of them throws StoreError naming the file, so nothing it lacks is shown, and then saved, as if read.
+UserRecord readWholeUserRecord(Store& store, const StorePath& path);
 void writeUserRecord(Store& store, const StorePath& path, const UserRecord& record);
 
 } // namespace store

@@ -94,12 +94,14 @@ void Store::write(const StorePath& path, const QByteArray& bytes)
     backend.replace(path.relative, bytes);
 }
 
-bool Store::writeNew(const StorePath& path, const QByteArray& bytes)
+bool Store::writeNew(const StorePath& path, const QByteArray& bytes, const std::function<void()>& first)
 {
     FileSystem& backend = fs(path);
     FileLock lock(backend, path.relative);
     if (backend.fileExists(path.relative))
         return false;
+    if (first)
+        first();
     backend.replace(path.relative, bytes);
     return true;
 }

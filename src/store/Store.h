@@ -56,8 +56,10 @@ public:
 
     // Replaces the whole file (or creates it) with `bytes`.
     void write(const StorePath& path, const QByteArray& bytes);
-    // Creates the file with `bytes` only when it does not exist yet; false when it does.
-    bool writeNew(const StorePath& path, const QByteArray& bytes);
+    // Creates the file with `bytes` only when it does not exist yet; false when it does. `first`
+    // runs in the same locked step, once the file is known to be missing and before it is created:
+    // files that belong with it are in place before anybody can see it.
+    bool writeNew(const StorePath& path, const QByteArray& bytes, const std::function<void()>& first = {});
     // Reads the whole file and replaces it with what `change` makes of it, as one step among
     // writers. The old content must be there; when it is not, nothing is written.
     void rewrite(const StorePath& path, const std::function<QByteArray(const QByteArray& old)>& change);

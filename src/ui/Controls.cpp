@@ -38,6 +38,7 @@ bool isLeftClickInside(const QWidget* widget, const QMouseEvent* event)
 
 ClickableLabel::ClickableLabel(const QString& text, QWidget* parent) : QLabel(text, parent)
 {
+    showPlainText(this);
     setCursor(Qt::PointingHandCursor);
 }
 
@@ -93,6 +94,19 @@ MaskedLineEdit::MaskedLineEdit(QWidget* parent, QChar mask) : QLineEdit(parent)
 bool CaselessItem::operator<(const QListWidgetItem& other) const
 {
     return text().compare(other.text(), Qt::CaseInsensitive) < 0;
+}
+
+void showPlainText(QLabel* label)
+{
+    label->setTextFormat(Qt::PlainText);
+}
+
+QLabel* label(QWidget* parent, const QString& name, const QString& caption)
+{
+    auto* made = new QLabel(caption, parent);
+    made->setObjectName(name);
+    showPlainText(made);
+    return made;
 }
 
 QFont font(const QStringList& families, qreal points, bool bold)

@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QListWidgetItem>
 
+#include <type_traits>
+
 namespace ui {
 
 // A label that reacts to a click (when enabled), as a caption that opens another screen does.
@@ -50,11 +52,20 @@ public:
     bool operator<(const QListWidgetItem& other) const override;
 };
 
+// Every label shows its text as plain text: a label may come to show a room name or another text
+// from the store, which must never turn into markup, a link or a picture.
+void showPlainText(QLabel* label);
+
+// A label named `name`, showing `caption` as plain text.
+QLabel* label(QWidget* parent, const QString& name, const QString& caption);
+
 // Gives a control its name on the screen and puts it at its place.
 template <typename Control> Control* placed(Control* made, const QString& name, const QRect& geometry)
 {
     made->setObjectName(name);
     made->setGeometry(geometry);
+    if constexpr (std::is_base_of_v<QLabel, Control>)
+        showPlainText(made);
     return made;
 }
 

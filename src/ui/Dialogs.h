@@ -50,6 +50,15 @@ public:
     {
         return message(text, buttons, icon, programTitle);
     }
+
+    // Shows `problem`, when there is one, as why what the user asked is not done; true then.
+    bool refused(const QString& problem)
+    {
+        if (problem.isEmpty())
+            return false;
+        message(problem, Buttons::Ok, Icon::Critical);
+        return true;
+    }
 };
 
 } // namespace ui

@@ -43,6 +43,8 @@ Answer QtDialogs::message(const QString& text, Buttons buttons, Icon icon, const
 {
     const auto standard = buttons == Buttons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok;
     QMessageBox box(qtIcon(icon), title, text, standard, QApplication::activeWindow());
+    // Messages carry names and reasons from the store: never markup, links or pictures.
+    box.setTextFormat(Qt::PlainText);
     const int answer = box.exec();
     if (buttons == Buttons::Ok)
         return Answer::Ok;

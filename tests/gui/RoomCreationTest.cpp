@@ -11,6 +11,9 @@
 #include <QStyle>
 #include <QPushButton>
 
+#include <optional>
+#include <vector>
+
 namespace {
 
 const QString createdMessage =
@@ -23,7 +26,11 @@ struct CreationCase {
     bool afterFirstRoom;
     QByteArray roomList;      // expected
     QByteArray passwordFile;  // expected; empty: no file
+    // A password file left from a room whose transcript is gone; empty: none.
+    QByteArray leftoverPassword = {};
 };
+
+void PrintTo(const CreationCase& c, std::ostream* os) { *os << c.name; }
 
 class RoomCreationTest : public GuiTest, public ::testing::WithParamInterface<CreationCase> {
 protected:
@@ -42,6 +49,8 @@ TEST_P(RoomCreationTest, WritesTheRoomFilesExactly)
     const CreationCase& c = GetParam();
     if (c.afterFirstRoom)
         put("Rooms.txt", "Lobby\r\nEnd of List");
+    if (!c.leftoverPassword.isEmpty())
+        put("Rooms/PW/Attic.txt", c.leftoverPassword);
     auto ann = client("ann");
     ann->start();
     offer(*ann, "Attic");
@@ -74,7 +83,10 @@ INSTANTIATE_TEST_SUITE_P(
         CreationCase{"ListedNoPassword", "", true, false, "Attic\r\nEnd of List", {}},
         CreationCase{"UnlistedWithPassword", "abc", false, false, "End of List", "abc\r\n\r\n"},
         CreationCase{"ListedAfterFirstRoom", "", true, true, "Attic\r\nLobby\r\nEnd of List", {}},
-        CreationCase{"UnlistedAfterFirstRoom", "secret", false, true, "Lobby\r\nEnd of List", "secret\r\n\r\n"}),
+        CreationCase{"UnlistedAfterFirstRoom", "secret", false, true, "Lobby\r\nEnd of List", "secret\r\n\r\n"},
+        CreationCase{"NoPasswordOverALeftoverOne", "", true, false, "Attic\r\nEnd of List", {}, "old\r\n\r\n"},
+        CreationCase{"NewPasswordOverALeftoverOne", "abc", false, false, "End of List", "abc\r\n\r\n",
+                     "a much longer old password\r\n\r\n"}),
     [](const ::testing::TestParamInfo<CreationCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RoomCreationTest, PasswordsDifferingInCaseAreRefusedWritingNothing)
@@ -185,8 +197,26 @@ TEST_F(PasswordTest, ThreeWrongPasswordsBlockAUserWithoutAMessage)
     EXPECT_EQ(again->dialogs.shown[0].text, "Parlo has been disabled by your Administrator");
 }
 
-TEST_F(PasswordTest, TheCountStartsAgainAfterARightPasswordAndForAnotherRoom)
+// One try at the password prompt: the room typed on the sign-in screen, and the password given
+// (nothing: the prompt is cancelled). A right password enters the room; the user leaves it again.
+struct Try {
+    QString room;
+    std::optional<QString> password;
+};
+
+struct CountCase {
+    const char* name;
+    std::vector<Try> tries;
+    bool blocked;
+};
+
+void PrintTo(const CountCase& c, std::ostream* os) { *os << c.name; }
+
+class PasswordCountTest : public GuiTest, public ::testing::WithParamInterface<CountCase> {};
+
+TEST_P(PasswordCountTest, TheCountBelongsToTheRoomAndOnlyItsRightPasswordRestartsIt)
 {
+    const CountCase& c = GetParam();
     makeRoom("Vault", "Ann");
     makeRoom("Attic", "Ann");
     put("Rooms/PW/Vault.txt", "Key\r\n\r\n");
@@ -194,22 +224,72 @@ TEST_F(PasswordTest, TheCountStartsAgainAfterARightPasswordAndForAnotherRoom)
     auto bob = client("bob");
     bob->start();
     startup::EnterPW& prompt = bob->program().enterPW();
+    for (const Try& t : c.tries) {
+        ASSERT_FALSE(bob->ended()) << "blocked before trying " << t.room.toStdString();
+        bob->enter("Bob", t.room);
+        ASSERT_TRUE(prompt.isVisible());
+        if (!t.password) {
+            prompt.Command2->click();
+            continue;
+        }
+        prompt.PW->setText(*t.password);
+        prompt.Command1->click();
+        if (bob->chat().isVisible())
+            bob->chat().Leave->click();
+    }
+    EXPECT_EQ(bob->ended(), c.blocked);
+    EXPECT_EQ(bytes("Users/bob.txt"), c.blocked ? QByteArray("3\r\n0\r\n0") : QByteArray("1\r\n0\r\n1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PasswordCountTest,
+    ::testing::Values(
+        CountCase{"RoomTypedInOtherLetterCases", {{"Vault", "no"}, {"vault", "no"}, {"VAULT", "no"}}, true},
+        CountCase{"AnotherRoomsPromptCancelledBetween",
+                  {{"Vault", "no"}, {"Vault", "no"}, {"Attic", std::nullopt}, {"Vault", "no"}}, true},
+        CountCase{"AnotherRoomsWrongPasswordsBetween",
+                  {{"Vault", "no"}, {"Attic", "no"}, {"Vault", "no"}, {"Attic", "no"}, {"Vault", "no"}}, true},
+        CountCase{"AnotherRoomsRightPasswordBetween",
+                  {{"Vault", "no"}, {"Vault", "no"}, {"Attic", "Other"}, {"Vault", "no"}}, true},
+        CountCase{"CancellingTheSameRoomsPromptBetween",
+                  {{"Vault", "no"}, {"Vault", std::nullopt}, {"Vault", "no"}, {"Vault", "no"}}, true},
+        CountCase{"TheRoomsRightPasswordRestarts",
+                  {{"Vault", "no"}, {"Vault", "no"}, {"vault", "Key"}, {"Vault", "no"}, {"Vault", "no"}}, false},
+        CountCase{"TwoWrongForEachOfTwoRooms",
+                  {{"Vault", "no"}, {"Attic", "no"}, {"Vault", "no"}, {"Attic", "no"}}, false}),
+    [](const ::testing::TestParamInfo<CountCase>& info) { return std::string(info.param.name); });
+
+// Entering a room closes the password prompt and room creation: a right password typed later
+// cannot take the user into a second room without leaving the first.
+TEST_F(PasswordTest, EnteringARoomClosesThePromptAndRoomCreation)
+{
+    makeRoom("Vault", "Ann");
+    makeRoom("Lobby", "Ann");
+    put("Rooms/PW/Vault.txt", "Key\r\n\r\n");
+    auto bob = client("bob");
+    bob->start();
+    startup::EnterPW& prompt = bob->program().enterPW();
+    startup::NewRoom& creation = bob->program().newRoom();
 
     bob->enter("Bob", "Vault");
     prompt.PW->setText("no");
     prompt.Command1->click();
-    prompt.PW->setText("no");
-    prompt.Command1->click();
-    EXPECT_EQ(prompt.failures(), 2);
+    ASSERT_TRUE(prompt.isVisible());
+    bob->dialogs.answers = {ui::Answer::Yes};
     bob->enter("Bob", "Attic");
-    EXPECT_EQ(prompt.failures(), 0);
-    prompt.PW->setText("no");
-    prompt.Command1->click();
-    prompt.PW->setText("Other");
-    prompt.Command1->click();
-    EXPECT_EQ(prompt.failures(), 0);
-    EXPECT_TRUE(bob->chat().isVisible());
-    EXPECT_FALSE(bob->ended());
+    ASSERT_TRUE(creation.isVisible());
+    ASSERT_TRUE(bob->login().isVisible());
+
+    bob->enter("Bob", "Lobby");
+    ASSERT_TRUE(bob->chat().isVisible());
+    EXPECT_FALSE(prompt.isVisible());
+    EXPECT_FALSE(creation.isVisible());
+
+    // Leaving Lobby leaves no trace of Bob anywhere.
+    bob->chat().Leave->click();
+    EXPECT_EQ(bytes("Lists/Lobby.txt"), QByteArray("End of List\r\n"));
+    EXPECT_EQ(bytes("Lists/Vault.txt"), QByteArray("End of List"));
+    EXPECT_FALSE(exists("Rooms/Attic.txt"));
 }
 
 TEST_F(PasswordTest, AnAdministratorIsGivenThePasswordAndNeverCounted)
@@ -225,7 +305,7 @@ TEST_F(PasswordTest, AnAdministratorIsGivenThePasswordAndNeverCounted)
         prompt.Command1->click();
         EXPECT_EQ(prompt.PW->text(), "Key");
     }
-    EXPECT_EQ(prompt.failures(), 0);
+    EXPECT_EQ(prompt.failures("Vault"), 0);
     EXPECT_FALSE(admin->ended());
     prompt.Command1->click();
     EXPECT_TRUE(admin->chat().isVisible());

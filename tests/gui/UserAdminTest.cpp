@@ -77,10 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "Bobby"},
         RecordCase{"NicknameOfBlanksIsKept", " Bob \r\n0\r\n1", Chosen::NoNick, " Bob ", false, true, {},
                    " Bob \r\n0\r\n1", " Bob "},
-        RecordCase{"EmptyAdminAndAgentLinesSaveAsZero", "1\r\n\r\n", Chosen::Full, "", false, false, {},
+        RecordCase{"EmptyAdminAndAgentLinesSaveAsZero", "1\r\n\r\n\r\n", Chosen::Full, "", false, false, {},
                    "1\r\n0\r\n0", "-"},
         RecordCase{"OnlyExactlyOneTicks", "1\r\nyes\r\n 1", Chosen::Full, "", false, false, {}, "1\r\n0\r\n0", "-"},
-        RecordCase{"ShortRecord", "Bobby", Chosen::NoNick, "Bobby", false, false, {}, "Bobby\r\n0\r\n0", "Bobby"},
         RecordCase{"EmptyFixedNicknameIsSavedAsDash", "1\r\n0\r\n1", Chosen::Full, "", false, true,
                    [](admin::UserAdmin& s) {
                        choose(s.NoNick);
@@ -105,6 +104,34 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"DisableAUser", "Bobby\r\n1\r\n1", Chosen::NoNick, "Bobby", true, true,
                    [](admin::UserAdmin& s) { choose(s.Disable); }, "3\r\n1\r\n1", "Bobby"}),
     [](const ::testing::TestParamInfo<RecordCase>& info) { return std::string(info.param.name); });
+
+// A record that lacks some of its three lines is not loaded as if they were there: the
+// administrator is told, and Save Changes cannot write over what the record lacks.
+class ShortRecordTest : public UserAdminTest, public ::testing::WithParamInterface<QByteArray> {};
+
+TEST_P(ShortRecordTest, IsReportedAndNotLoaded)
+{
+    put("Users/bob.txt", GetParam());
+    put("Users/carol.txt", "Carol\r\n1\r\n1");
+    auto admin = administrator();
+    admin::UserAdmin& screen = openUserAdmin(*admin);
+    clickEntry(screen.UsrLst, "carol.txt");
+    clickEntry(screen.UsrLst, "bob.txt");
+
+    ASSERT_EQ(admin->dialogs.shown.size(), 1);
+    EXPECT_TRUE(admin->dialogs.shown[0].text.contains("bob.txt")) << admin->dialogs.shown[0].text.toStdString();
+    EXPECT_TRUE(admin->dialogs.shown[0].text.contains("three lines")) << admin->dialogs.shown[0].text.toStdString();
+    EXPECT_FALSE(screen.Frame1->isEnabled());
+    screen.CommandButton4->click();
+    EXPECT_EQ(bytes("Users/bob.txt"), GetParam());
+    EXPECT_EQ(bytes("Users/carol.txt"), QByteArray("Carol\r\n1\r\n1"));
+    // It can still be removed, and registered again whole.
+    EXPECT_TRUE(screen.CommandButton2->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, ShortRecordTest,
+                         ::testing::Values(QByteArray("Bobby"), QByteArray("1\r\n"), QByteArray("1\r\n0"),
+                                           QByteArray("1\r\n0\r\n"), QByteArray("1\n1")));
 
 TEST_F(UserAdminTest, ControlsAreAsDesignedAndNothingIsLoadedAtFirst)
 {

@@ -39,7 +39,7 @@ TEST_P(LostShareTest, TheOperationInFlightFailsAndTheFilesStayWhole)
     samba->configure(backends, timeoutMs);
     Store shared(backends);
     const QString server = samba->serverPath("parlo");
-    ASSERT_TRUE(rooms::createTranscript(shared, server, "Lobby", "Ann"));
+    ASSERT_TRUE(rooms::createRoom(shared, server, "Lobby", "Ann", {}));
     rooms::addTranscriptLine(shared, server, "Lobby", rooms::messageLine("Ann", "hello"));
     const auto before = samba->get("parlo", "Chat\\Rooms\\Lobby.txt");
     ASSERT_TRUE(before);

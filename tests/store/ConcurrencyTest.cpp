@@ -21,7 +21,7 @@ class ConcurrencyTest : public StoreTest {};
 TEST_P(ConcurrencyTest, TwoProcessesPuttingLinesInFrontLoseNone)
 {
     constexpr int perWriter = 200;
-    ASSERT_TRUE(rooms::createTranscript(*store, server(), "Race", "Ann"));
+    ASSERT_TRUE(rooms::createRoom(*store, server(), "Race", "Ann", {}));
     QProcess first, second;
     for (auto [process, nickname] : {std::pair{&first, "A"}, std::pair{&second, "B"}})
         process->start(PARLO_PREPEND_WORKER, {server(), "Race", nickname, QString::number(perWriter)});

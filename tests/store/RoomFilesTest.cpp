@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <optional>
+
 using namespace store;
 
 namespace {
@@ -42,7 +44,7 @@ TEST_P(RoomFilesTest, NewRoomsGoInFrontOfTheRoomList)
 
 TEST_P(RoomFilesTest, TranscriptsGrowNewestFirst)
 {
-    EXPECT_TRUE(rooms::createTranscript(*store, server(), "Lobby", "Ann"));
+    EXPECT_TRUE(rooms::createRoom(*store, server(), "Lobby", "Ann", {}));
     EXPECT_EQ(str(transcript("Lobby")), " -- Chatroom created by Ann --");
     rooms::addTranscriptLine(*store, server(), "Lobby", rooms::joinedLine("Bob"));
     EXPECT_EQ(str(transcript("Lobby")), " -- Bob has joined this room. --\r\n -- Chatroom created by Ann --");
@@ -58,8 +60,44 @@ TEST_P(RoomFilesTest, ARoomIsNeverCreatedTwice)
 {
     env->rawWrite("Chat/Rooms/Lobby.txt", "Ann -- still here");
     EXPECT_TRUE(rooms::roomExists(*store, server(), "lobby"));
-    EXPECT_FALSE(rooms::createTranscript(*store, server(), "Lobby", "Bob"));
+    EXPECT_FALSE(rooms::createRoom(*store, server(), "Lobby", "Bob", {}));
     EXPECT_EQ(str(transcript("Lobby")), "Ann -- still here");
+}
+
+// A password file can outlive its room (the transcript deleted by hand): a new room of that name
+// gets the password its creator gave, or none, never the old one.
+TEST_P(RoomFilesTest, ANewRoomHasItsCreatorsPasswordOrNoneWhateverWasLeft)
+{
+    struct Case {
+        QString room;
+        QByteArray leftover;  // empty: no password file left
+        QString password;
+        std::optional<QByteArray> passwordFile;  // nothing: no file
+    };
+    const Case cases[] = {
+        {"Attic", "old\r\n\r\n", "", std::nullopt},
+        {"Cellar", "a much longer old password\r\n\r\n", "new", QByteArray("new\r\n\r\n")},
+        {"Garden", "", "", std::nullopt},
+        {"Hall", "", "new", QByteArray("new\r\n\r\n")},
+    };
+    for (const Case& c : cases) {
+        const QString passwordFile = "Chat/Rooms/PW/" + c.room + ".txt";
+        if (!c.leftover.isEmpty())
+            env->rawWrite(passwordFile, c.leftover);
+        ASSERT_TRUE(rooms::createRoom(*store, server(), c.room, "Ann", c.password));
+        EXPECT_EQ(str(transcript(c.room)), " -- Chatroom created by Ann --");
+        EXPECT_EQ(env->rawExists(passwordFile), c.passwordFile.has_value()) << c.room.toStdString();
+        if (c.passwordFile) {
+            EXPECT_EQ(str(env->rawRead(passwordFile)), str(*c.passwordFile));
+        }
+    }
+
+    // A room that exists keeps its password: creating it again touches nothing.
+    env->rawWrite("Chat/Rooms/PW/Attic.txt", "theirs\r\n\r\n");
+    EXPECT_FALSE(rooms::createRoom(*store, server(), "attic", "Bob", ""));
+    EXPECT_FALSE(rooms::createRoom(*store, server(), "Attic", "Bob", "mine"));
+    EXPECT_EQ(str(env->rawRead("Chat/Rooms/PW/Attic.txt")), "theirs\r\n\r\n");
+    EXPECT_EQ(str(transcript("Attic")), " -- Chatroom created by Ann --");
 }
 
 TEST_P(RoomFilesTest, OldContentIsKeptByteForByte)
