@@ -209,7 +209,7 @@ void NewRoom::setup()
     }
     if (!PW1->text().isEmpty())
         store.write(store::paths::roomPassword(server, room),
-                    store::rooms::createdPasswordBytes(PW1->text(), store.codePage()));
+                    store::rooms::createdPasswordBytes(PW1->text(), store.codec()));
     store.write(store::paths::memberList(server, room), store::rooms::emptyListBytes());
     program_.dialogs().message(created, ui::Buttons::Ok, ui::Icon::Information);
     ui::handBack(this, &program_.login());

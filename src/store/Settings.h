@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/CodePage.h"
 #include "store/LocalFileSystem.h"
 #include "store/Paths.h"
+#include "store/Text.h"
 
 #include <QString>
 
@@ -16,7 +16,7 @@ class Store;
 // no line end.
 class LocalSettings {
 public:
-    LocalSettings(const QString& filePath, const platform::CodePage& codePage);
+    LocalSettings(const QString& filePath, text::Codec codec);
 
     bool exists();
     // The first line; nothing when the file holds no line at all.
@@ -28,7 +28,7 @@ private:
     QString folder_;
     QString name_;
     LocalFileSystem fs_;
-    platform::CodePage codePage_;
+    text::Codec codec_;
 };
 
 // The global settings file: its first line, the enabled line, is "Yes" while the system is open and
@@ -41,13 +41,15 @@ inline bool isOpen(const QString& enabledLine) { return enabledLine == openLine;
 
 // "Yes" with no line end, as every client creates the file when it is missing.
 QByteArray defaultBytes();
-// The start-up options saved by an administrator: the reason, CR LF, CR LF.
-QByteArray optionsBytes(const QString& reason, const platform::CodePage& codePage);
+// The start-up options saved by an administrator: the reason line, CR LF, CR LF.
+QByteArray optionsBytes(const QByteArray& reasonLine);
 
 // Creates the file with its default content when it is missing; true when it did.
 bool ensure(Store& store, const QString& server);
 QString enabledLine(Store& store, const QString& server);
-void saveOptions(Store& store, const QString& server, const QString& reason);
+// The enabled line's bytes, for an administrator to edit.
+QByteArray enabledLineBytes(Store& store, const QString& server);
+void saveOptions(Store& store, const QString& server, const QByteArray& reasonLine);
 
 } // namespace global
 
@@ -63,9 +65,9 @@ struct UserRecord {
     static UserRecord blocked();
 
     // The first three lines; lines a short record lacks read as empty, anything after is ignored.
-    static UserRecord parse(const QByteArray& bytes, const platform::CodePage& codePage);
+    static UserRecord parse(const QByteArray& bytes, const text::Codec& codec);
     // Access line, CR LF, admin line, CR LF, agent line, no line end.
-    QByteArray bytes(const platform::CodePage& codePage) const;
+    QByteArray bytes(const text::Codec& codec) const;
 
     bool operator==(const UserRecord&) const = default;
 };

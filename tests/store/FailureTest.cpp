@@ -151,7 +151,7 @@ TEST(Failures, ARoomCreationLeavesEveryFileWhole)
     expectEveryFileBeforeOrAfter(aRoomWithAnn, [](Store& store, const QString& server, const QString&) {
         rooms::addToRoomList(store, server, "Cellar");
         rooms::createTranscript(store, server, "Cellar", "Bob");
-        store.write(paths::roomPassword(server, "Cellar"), rooms::createdPasswordBytes("abc", store.codePage()));
+        store.write(paths::roomPassword(server, "Cellar"), rooms::createdPasswordBytes("abc", store.codec()));
         rooms::ensureMemberList(store, server, "Cellar");
     });
 }
