@@ -6,7 +6,7 @@ packages=(
   qt6-base-dev qt6-svg-dev libgl-dev
   libsmbclient-dev samba smbclient
   libespeak-ng-dev espeak-ng
-  libgtest-dev
+  libgtest-dev locales
   xvfb xauth xdotool imagemagick fonts-dejavu-core
 )
 missing=()

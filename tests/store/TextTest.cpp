@@ -4,6 +4,7 @@
 
 #include "store/RoomFiles.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 
 using namespace store;
@@ -108,6 +109,98 @@ TEST_P(StoreTextTest, RoomNamesBeyondAsciiAreTheSameFilesForEveryClient)
     EXPECT_EQ(str(env->rawRead("Chat/Rooms.txt")),
               "\xe6\x97\xa5\xe6\x9c\xac\r\n\xd0\x9f\xd1\x80\xd0\xb8\r\nZo\xeb\r\nEnd of List");
     EXPECT_EQ(rooms::readRoomList(*client(1251), server()).items.value(1), names[1]);
+}
+
+// Locales generated for this test run (the system may have none but C), found through LOCPATH.
+class GeneratedLocales {
+public:
+    static const GeneratedLocales& get()
+    {
+        static const GeneratedLocales locales;
+        return locales;
+    }
+    QString folder() const { return folder_.path(); }
+    bool has(const QString& name) const { return QFileInfo(folder_.filePath(name)).isDir(); }
+
+private:
+    GeneratedLocales()
+    {
+        for (const char* name : {"en_US.UTF-8", "de_DE.ISO-8859-1", "ru_RU.UTF-8", "ru_RU.CP1251"}) {
+            const QStringList parts = QString::fromLatin1(name).split('.');
+            QProcess localedef;
+            localedef.setProcessChannelMode(QProcess::MergedChannels);
+            // Warnings about the source files (exit status 1) still give a usable locale.
+            localedef.start("localedef", {"-i", parts[0], "-f", parts[1], folder_.filePath(name)});
+            localedef.waitForFinished(120000);
+        }
+    }
+    QTemporaryDir folder_;
+};
+
+// Two client processes in different locales exchange lines on one store: each sees every line
+// right, and each line is stored as the other's legacy code page or UTF-8 has it.
+TEST_P(StoreTextTest, ClientsOfDifferentLocalesReadEachOthersLines)
+{
+    const GeneratedLocales& locales = GeneratedLocales::get();
+    struct Client {
+        const char* locale;
+        const char* charset;  // as the process finds it
+    };
+    struct Case {
+        Client first;
+        Client second;
+        int codePage;
+        const char* cyrillicBytes;  // how "\u041f\u0440\u0438" is stored on this store
+    };
+    const Case cases[] = {
+        {{"en_US.UTF-8", "UTF-8"}, {"de_DE.ISO-8859-1", "ISO-8859-1"}, 1252, "\xd0\x9f\xd1\x80\xd0\xb8"},
+        {{"ru_RU.UTF-8", "UTF-8"}, {"ru_RU.CP1251", "CP1251"}, 1251, "\xcf\xf0\xe8"},
+    };
+    const QString messages[] = {QString::fromUtf8("Gr\u00fc\u00dfe"), QString::fromUtf8("\u041f\u0440\u0438"),
+                                QString::fromUtf8("\u2713"), QString::fromUtf8("\u65e5\u672c")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.second.locale);
+        ASSERT_TRUE(locales.has(c.first.locale) && locales.has(c.second.locale))
+            << "localedef could not make the locales (is the locales package installed?)";
+        env->rawWrite("Chat/Rooms/Lobby.txt", " -- Chatroom created by Ann --");
+        // Each client reads the transcript after its own lines went in front: the second one sees all.
+        QStringList seen[2];
+        for (int i = 0; i < 2; ++i) {
+            const Client& client = i == 0 ? c.first : c.second;
+            QStringList args{server(), "Lobby", i == 0 ? "Ann" : "Bob"};
+            for (const QString& message : messages)
+                args << message.toUtf8().toHex();
+            QProcess worker;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            for (const char* variable : {"LC_ALL", "LC_CTYPE", "PARLO_CODEPAGE", "LANGUAGE"})
+                environment.remove(variable);
+            environment.insert("LOCPATH", locales.folder());
+            environment.insert("LANG", client.locale);
+            worker.setProcessEnvironment(environment);
+            worker.start(PARLO_TEXT_WORKER, args);
+            ASSERT_TRUE(worker.waitForFinished(60000));
+            ASSERT_EQ(worker.exitCode(), 0) << worker.readAllStandardError().toStdString();
+            QList<QByteArray> out = worker.readAllStandardOutput().trimmed().split('\n');
+            ASSERT_GE(out.size(), 2);
+            EXPECT_EQ(out.takeFirst(), client.charset);
+            EXPECT_EQ(out.takeFirst().toInt(), c.codePage);
+            for (const QByteArray& line : out)
+                seen[i] << QString::fromUtf8(QByteArray::fromHex(line));
+        }
+        QStringList expected;
+        for (const char* nickname : {"Bob", "Ann"})
+            for (auto message = std::rbegin(messages); message != std::rend(messages); ++message)
+                expected << rooms::messageLine(nickname, *message);
+        expected << " -- Chatroom created by Ann --";
+        EXPECT_EQ(seen[1], expected);
+        EXPECT_EQ(seen[0], expected.mid(4));
+        const QList<QByteArray> stored = transcript().split('\n');
+        ASSERT_EQ(stored.size(), 9);
+        EXPECT_EQ(str(stored[2]), str("Bob -- " + QByteArray(c.cyrillicBytes) + "\r"));
+        EXPECT_EQ(str(stored[3]), str(c.codePage == 1252 ? "Bob -- Gr\xfc\xdf" "e\r" : "Bob -- Gr\xc3\xbc\xc3\x9f" "e\r"));
+        EXPECT_EQ(str(stored[0]), "Bob -- \xe6\x97\xa5\xe6\x9c\xac\r");
+        EXPECT_FALSE(transcript().contains('\x1a'));
+    }
 }
 
 PARLO_STORE_SUITE(StoreTextTest);
