@@ -119,6 +119,20 @@ QString localeOfTheEnvironment()
 
 } // namespace
 
+CodePage::CodePage(int number, QByteArray name, bool iconv) : number_(number), name_(std::move(name)), iconv_(iconv)
+{
+    if (number_ != 874 && (number_ < 1250 || number_ > 1258))
+        return;
+    QString table;
+    for (int byte = 0; byte < 256; ++byte) {
+        const QString character = convert(QByteArray(1, char(byte)));
+        if (character.size() != 1)
+            return;
+        table += character;
+    }
+    byteTable_ = table;
+}
+
 std::optional<CodePage> CodePage::make(int number, Converter converter)
 {
     if (number <= 0 || number > 65535)
@@ -209,6 +223,17 @@ std::optional<QByteArray> CodePage::encode(const QString& text) const
 }
 
 QString CodePage::decode(const QByteArray& bytes) const
+{
+    if (byteTable_.isEmpty())
+        return convert(bytes);
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (const char byte : bytes)
+        *out++ = byteTable_.at(static_cast<unsigned char>(byte));
+    return text;
+}
+
+QString CodePage::convert(const QByteArray& bytes) const
 {
     if (iconv_) {
         static const QByteArray standIn = QString(QChar::ReplacementCharacter).toUtf8();

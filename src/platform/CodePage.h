@@ -33,11 +33,15 @@ public:
     QString decode(const QByteArray& bytes) const;
 
 private:
-    CodePage(int number, QByteArray name, bool iconv) : number_(number), name_(std::move(name)), iconv_(iconv) {}
+    CodePage(int number, QByteArray name, bool iconv);
+    QString convert(const QByteArray& bytes) const;
 
     int number_;
     QByteArray name_;  // as Qt or iconv knows it
     bool iconv_;
+    // For a code page of one byte a character: the character of each byte, so that reading a long
+    // file costs no converter per line.
+    QString byteTable_;
 };
 
 } // namespace platform
