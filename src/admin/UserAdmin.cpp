@@ -160,6 +160,7 @@ void UserAdmin::forgetRecord()
 {
     Frame1->setEnabled(false);
     loadedName_.clear();
+    loadedBytes_.clear();
 }
 
 void UserAdmin::readUsrLst()
@@ -179,7 +180,8 @@ void UserAdmin::UsrLst_Click()
     CommandButton2->setEnabled(true);
     store::UserRecord record;
     try {
-        record = store::readUserRecord(program_.store(), store::paths::userRecordFile(program_.server(), name));
+        loadedBytes_ = program_.store().read(store::paths::userRecordFile(program_.server(), name));
+        record = store::UserRecord::parse(loadedBytes_, program_.store().codec());
     } catch (const store::StoreError& error) {
         // Nothing of this record is shown, so nothing of another may be saved into it.
         forgetRecord();
@@ -252,7 +254,7 @@ void UserAdmin::CommandButton4_Click()
     choices.agents = CheckBox1->isChecked();
     try {
         store::writeUserRecord(program_.store(), store::paths::userRecordFile(program_.server(), loadedName_),
-                               store::recordFromChoices(choices));
+                               store::recordFromChoices(choices), loadedBytes_);
     } catch (const store::StoreError& error) {
         report(error.message());
     }

@@ -91,9 +91,9 @@ UserRecord UserRecord::parse(const QByteArray& bytes, const text::Codec& codec)
     return {codec.decodeLine(lines.value(0)), codec.decodeLine(lines.value(1)), codec.decodeLine(lines.value(2))};
 }
 
-QByteArray UserRecord::bytes(const text::Codec& codec) const
+QByteArray UserRecord::bytes(const text::Codec& codec, const QByteArray& read) const
 {
-    return codec.encodeLine(access) + text::lineEnd + codec.encodeLine(admin) + text::lineEnd + codec.encodeLine(agent);
+    return text::EditableText(read, codec).bytes({access, admin, agent}, codec);
 }
 
 StartupRights startupRights(const UserRecord& record, const QString& loginName)
@@ -156,9 +156,9 @@ UserRecord readUserRecord(Store& store, const StorePath& path)
     return UserRecord::parse(store.read(path), store.codec());
 }
 
-void writeUserRecord(Store& store, const StorePath& path, const UserRecord& record)
+void writeUserRecord(Store& store, const StorePath& path, const UserRecord& record, const QByteArray& read)
 {
-    store.write(path, record.bytes(store.codec()));
+    store.write(path, record.bytes(store.codec(), read));
 }
 
 } // namespace store

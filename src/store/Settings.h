@@ -66,8 +66,9 @@ struct UserRecord {
 
     // The first three lines; lines a short record lacks read as empty, anything after is ignored.
     static UserRecord parse(const QByteArray& bytes, const text::Codec& codec);
-    // Access line, CR LF, admin line, CR LF, agent line, no line end.
-    QByteArray bytes(const text::Codec& codec) const;
+    // Access line, CR LF, admin line, CR LF, agent line, no line end. Saved over `read`, the bytes
+    // the record was loaded from, a line whose text is unchanged keeps its bytes.
+    QByteArray bytes(const text::Codec& codec, const QByteArray& read = {}) const;
 
     bool operator==(const UserRecord&) const = default;
 };
@@ -104,6 +105,7 @@ UserRecord recordFromChoices(const AdminChoices& choices);
 // Creates the default record for `loginName` when it has none; true when it did.
 bool ensureUserRecord(Store& store, const QString& server, const QString& loginName);
 UserRecord readUserRecord(Store& store, const StorePath& path);
-void writeUserRecord(Store& store, const StorePath& path, const UserRecord& record);
+// `read`: the bytes the record was loaded from, when it is saved over them.
+void writeUserRecord(Store& store, const StorePath& path, const UserRecord& record, const QByteArray& read = {});
 
 } // namespace store
