@@ -16,7 +16,7 @@ run_packages=(
 package_packages=(dpkg-dev file)
 test_packages=(
   samba smbclient
-  libgtest-dev
+  libgtest-dev locales
   espeak-ng
   xvfb xauth xdotool imagemagick
   desktop-file-utils appstream groff-base

@@ -161,6 +161,7 @@ void UserAdmin::forgetRecord()
 {
     Frame1->setEnabled(false);
     loadedName_.clear();
+    loadedBytes_.clear();
 }
 
 void UserAdmin::readUsrLst()
@@ -180,7 +181,8 @@ void UserAdmin::UsrLst_Click()
     CommandButton2->setEnabled(true);
     store::UserRecord record;
     try {
-        record = store::readWholeUserRecord(program_.store(), store::paths::userRecordFile(program_.server(), name));
+        record = store::readWholeUserRecord(program_.store(), store::paths::userRecordFile(program_.server(), name),
+                                            &loadedBytes_);
     } catch (const store::StoreError& error) {
         // Nothing of this record is shown, so nothing of another may be saved into it.
         forgetRecord();
@@ -259,7 +261,7 @@ void UserAdmin::CommandButton4_Click()
     choices.agents = CheckBox1->isChecked();
     try {
         store::writeUserRecord(program_.store(), store::paths::userRecordFile(program_.server(), loadedName_),
-                               store::recordFromChoices(choices));
+                               store::recordFromChoices(choices), loadedBytes_);
     } catch (const store::StoreError& error) {
         report(error.message());
     }

@@ -63,6 +63,7 @@ private:
     app::Program& program_;
     // The record loaded into the frame: what saving writes, even if the list lost its selection.
     QString loadedName_;
+    QByteArray loadedBytes_;
 };
 
 } // namespace admin

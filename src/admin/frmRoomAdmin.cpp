@@ -228,8 +228,9 @@ void frmRoomAdmin::roomselect_Click()
 
     // What cannot be read shows empty and is reported once; the refresh fills it when it can.
     transcriptShown_ = membersShown_ = passwordShown_ = false;
-    RoomContent->setFileText(QString());
-    UserList->setFileText(QString());
+    transcriptRead_ = membersRead_ = passwordRead_ = {};
+    RoomContent->setLines(transcriptRead_.lines());
+    UserList->setLines(membersRead_.lines());
     Password->clear();
     refreshReport_.succeeded();
     store::Store& store = program_.store();
@@ -242,27 +243,33 @@ void frmRoomAdmin::roomselect_Click()
         }
     };
     attempt([&] {
-        RoomContent->setFileText(store.codePage().decode(store.read(store::paths::roomTranscriptFile(server, fileName_))));
+        transcriptRead_ = {store.read(store::paths::roomTranscriptFile(server, fileName_)), store.codec()};
+        RoomContent->setLines(transcriptRead_.lines());
         transcriptShown_ = true;
     });
     attempt([&] {
-        UserList->setFileText(store.codePage().decode(store.read(store::paths::memberList(server, room_))));
+        membersRead_ = {store.read(store::paths::memberList(server, room_)), store.codec()};
+        UserList->setLines(membersRead_.lines());
         membersShown_ = true;
     });
     attempt([&] {
-        Password->setText(store::rooms::readPassword(store, server, room_).value_or(QString()));
+        const std::optional<QByteArray> line = store::rooms::readPasswordLine(store, server, room_);
+        passwordRead_ = line ? store::text::EditableText(*line, store.codec()) : store::text::EditableText();
+        Password->setText(passwordRead_.lines().value(0));
         passwordShown_ = true;
     });
     SaveData->setEnabled(transcriptShown_ && membersShown_);
 }
 
-bool frmRoomAdmin::refreshBox(ui::MultiLineBox* box, const store::StorePath& path, bool& shown)
+bool frmRoomAdmin::refreshBox(ui::MultiLineBox* box, const store::StorePath& path, bool& shown,
+                              store::text::EditableText& read)
 {
     store::Store& store = program_.store();
     const store::Poll poll = store.poll(path);
     switch (poll.state) {
     case store::PollState::Read:
-        box->setFileText(store.codePage().decode(poll.bytes));
+        read = {poll.bytes, store.codec()};
+        box->setLines(read.lines());
         shown = true;
         return true;
     case store::PollState::Missing:
@@ -284,8 +291,8 @@ void frmRoomAdmin::Timer1_Timer()
     const QString server = program_.server();
     try {
         const bool transcript =
-            refreshBox(RoomContent, store::paths::roomTranscriptFile(server, fileName_), transcriptShown_);
-        const bool members = refreshBox(UserList, store::paths::memberList(server, room_), membersShown_);
+            refreshBox(RoomContent, store::paths::roomTranscriptFile(server, fileName_), transcriptShown_, transcriptRead_);
+        const bool members = refreshBox(UserList, store::paths::memberList(server, room_), membersShown_, membersRead_);
         if (transcript && members)
             refreshReport_.succeeded();
     } catch (const store::StoreError& error) {
@@ -326,11 +333,12 @@ void frmRoomAdmin::SaveData_Click()
     store::Store& store = program_.store();
     const QString server = program_.server();
     try {
-        store.write(store::paths::roomTranscriptFile(server, fileName_), store.codePage().encode(RoomContent->fileText()));
+        store.write(store::paths::roomTranscriptFile(server, fileName_),
+                    transcriptRead_.bytes(RoomContent->lines(), store.codec()));
         const QString password = Password->text();
         const store::StorePath passwordFile = store::paths::roomPassword(server, room_);
         if (!password.isEmpty()) {
-            store.write(passwordFile, store::rooms::savedPasswordBytes(password, store.codePage()));
+            store.write(passwordFile, store::rooms::savedPasswordBytes(passwordRead_.bytes({password}, store.codec())));
         } else if (passwordShown_ && store.fileExists(passwordFile)) {
             // An empty box removes the password; a password file that could not be read stays.
             store.deleteFile(passwordFile);
@@ -345,7 +353,7 @@ void frmRoomAdmin::endlist()
 {
     store::Store& store = program_.store();
     store.write(store::paths::memberList(program_.server(), room_),
-                store::rooms::savedListBytes(UserList->fileText(), store.codePage()));
+                store::rooms::savedListBytes(membersRead_.bytes(UserList->lines(), store.codec())));
 }
 
 void frmRoomAdmin::Command3_Click()
@@ -362,14 +370,17 @@ void frmRoomAdmin::fillStartupOptions()
     store::Store& store = program_.store();
     const QString server = program_.server();
     try {
-        Roomlist->setFileText(store.codePage().decode(store.read(store::paths::roomList(server))));
+        roomListRead_ = {store.read(store::paths::roomList(server)), store.codec()};
+        Roomlist->setLines(roomListRead_.lines());
     } catch (const store::StoreError& error) {
         report(error.message());
     }
     try {
         // Administrators never run the access check that creates a missing file: missing means open.
         const bool exists = store.fileExists(store::paths::globalSettings(server));
-        const QString enabledLine = exists ? store::global::enabledLine(store, server) : store::global::openLine;
+        reasonRead_ = {exists ? store::global::enabledLineBytes(store, server) : store::global::defaultBytes(),
+                       store.codec()};
+        const QString enabledLine = reasonRead_.lines().value(0);
         if (store::global::isOpen(enabledLine)) {
             Check1->setChecked(false);
         } else {
@@ -402,7 +413,7 @@ void frmRoomAdmin::Command2_Click()
         Reason->setText(store::global::openLine);
     store::Store& store = program_.store();
     try {
-        store::global::saveOptions(store, program_.server(), Reason->text());
+        store::global::saveOptions(store, program_.server(), reasonRead_.bytes({Reason->text()}, store.codec()));
         if (Reason->text() == store::global::openLine)
             Reason->clear();
         el();
@@ -417,7 +428,7 @@ void frmRoomAdmin::el()
 {
     store::Store& store = program_.store();
     store.write(store::paths::roomList(program_.server()),
-                store::rooms::savedListBytes(Roomlist->fileText(), store.codePage()));
+                store::rooms::savedListBytes(roomListRead_.bytes(Roomlist->lines(), store.codec())));
 }
 
 } // namespace admin

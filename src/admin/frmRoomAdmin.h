@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/Text.h"
 #include "ui/FailureReport.h"
 
 #include <QWidget>
@@ -83,8 +84,8 @@ private:
     void setRoomControlsEnabled(bool enabled);
     void applyRefreshPeriod();
     // True when the file was read and shown; a missing file is reported once.
-    // `shown` is set then. Empty or changing files are left for the next tick.
-    bool refreshBox(ui::MultiLineBox* box, const store::StorePath& path, bool& shown);
+    // `shown` and `read` are set then. Empty or changing files are left for the next tick.
+    bool refreshBox(ui::MultiLineBox* box, const store::StorePath& path, bool& shown, store::text::EditableText& read);
     void report(const QString& message);
 
     app::Program& program_;
@@ -99,6 +100,12 @@ private:
     bool transcriptShown_ = false;
     bool membersShown_ = false;
     bool passwordShown_ = false;
+    // What each box was last filled from: a save gives every line nobody edited its bytes back.
+    store::text::EditableText transcriptRead_;
+    store::text::EditableText membersRead_;
+    store::text::EditableText passwordRead_;
+    store::text::EditableText reasonRead_;
+    store::text::EditableText roomListRead_;
 };
 
 } // namespace admin

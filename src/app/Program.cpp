@@ -46,7 +46,7 @@ Program::Program(Parts parts)
     backends_->setCredentialsPrompt([this](const QString& share) { return askShareLogin(share); });
     store_ = std::make_unique<store::Store>(*backends_);
     localSettings_ = std::make_unique<store::LocalSettings>(
-        parts.settingsPath.value_or(platform::localSettingsPath()), store_->codePage());
+        parts.settingsPath.value_or(platform::localSettingsPath()), store_->codec());
     loginName_ = parts.loginName.value_or(platform::loginName());
     scratchFolder_ = parts.scratchFolder;
 }

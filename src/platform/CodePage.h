@@ -3,26 +3,45 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 namespace platform {
 
-// The 8-bit character set that every shared file is written in: the system code page on Windows,
-// the locale's charset here. Files are exchanged with clients on other machines, so every text
-// that goes into or comes out of a file passes through exactly one of these.
+// A code page as Windows numbers them (1252, 1250, 1251, 932, 65001 for UTF-8 ...): the one in which
+// Windows clients of the store write their text. Converted by Qt where it knows the code page, else
+// by the C library's iconv.
 class CodePage {
 public:
-    // `name` as iconv or Qt knows it ("UTF-8", "windows-1252", "ISO-8859-15"); an unknown name falls
-    // back to UTF-8.
-    explicit CodePage(const QByteArray& name);
+    enum class Converter { Best, Iconv };
 
-    // The locale's charset; the C locale's plain ASCII counts as UTF-8, as it does for Qt itself.
+    // Nothing when this system cannot convert the code page.
+    static std::optional<CodePage> make(int number, Converter converter = Converter::Best);
+
+    // The ANSI code page Windows uses for the user's language, taken from the locale (LC_ALL, else
+    // LC_CTYPE, else LANG); the environment variable PARLO_CODEPAGE, a number, overrides it.
     static const CodePage& system();
+    // The ANSI code page for a locale name such as "de_DE.UTF-8", "sr_RS@latin" or "C": 1252 for
+    // any language Windows has no other one for.
+    static int numberForLocale(const QString& locale);
 
-    QByteArray name() const { return name_; }
-    QByteArray encode(const QString& text) const;
+    int number() const { return number_; }
+
+    // The bytes of `text` when every character of it is in this code page; nothing when one is not
+    // (a character is never replaced by a stand-in or a look-alike).
+    std::optional<QByteArray> encode(const QString& text) const;
+    // Bytes that are not valid in the code page come out as stand-in characters.
     QString decode(const QByteArray& bytes) const;
 
 private:
-    QByteArray name_;
+    CodePage(int number, QByteArray name, bool iconv);
+    QString convert(const QByteArray& bytes) const;
+
+    int number_;
+    QByteArray name_;  // as Qt or iconv knows it
+    bool iconv_;
+    // For a code page of one byte a character: the character of each byte, so that reading a long
+    // file costs no converter per line.
+    QString byteTable_;
 };
 
 } // namespace platform

@@ -227,7 +227,7 @@ void Chat::Timer1_Timer()
 
 void Chat::readchat(const QByteArray& transcript)
 {
-    const QString text = program_.store().codePage().decode(transcript);
+    const QString text = program_.store().codec().decode(transcript);
     if (text == said_)
         return;
     setSaid(text);
@@ -266,7 +266,7 @@ void Chat::Timer2_Timer()
 
 void Chat::checkifsame(const QByteArray& memberList)
 {
-    const QString text = program_.store().codePage().decode(memberList);
+    const QString text = program_.store().codec().decode(memberList);
     if (text == users_)
         return;
     UsrList->clear();
@@ -277,7 +277,7 @@ void Chat::checkifsame(const QByteArray& memberList)
 void Chat::readusrs(const QByteArray& memberList)
 {
     // Both the comparison and the list come from one read, so they always agree.
-    for (const QString& entry : store::rooms::parseList(memberList, program_.store().codePage()).items)
+    for (const QString& entry : store::rooms::parseList(memberList, program_.store().codec()).items)
         UsrList->addItem(new ui::CaselessItem(entry));
 }
 
@@ -394,7 +394,7 @@ void Chat::checkagent(const QByteArray& transcript)
 {
     if (!EVoice->isChecked() || !character_)
         return;
-    character_->Speak(program_.store().codePage().decode(store::text::firstLine(transcript)));
+    character_->Speak(program_.store().codec().decodeLine(store::text::firstLine(transcript)));
 }
 
 } // namespace room

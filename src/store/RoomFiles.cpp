@@ -59,7 +59,7 @@ QString memberEntry(const QString& nickname, const QString& loginName)
     return nickname + QStringLiteral(" (") + loginName + QStringLiteral(")");
 }
 
-ListContent parseList(const QByteArray& bytes, const platform::CodePage& codePage)
+ListContent parseList(const QByteArray& bytes, const text::Codec& codec)
 {
     ListContent content;
     for (const QByteArray& line : text::lines(bytes)) {
@@ -67,7 +67,7 @@ ListContent parseList(const QByteArray& bytes, const platform::CodePage& codePag
             content.terminated = true;
             break;
         }
-        content.items.append(codePage.decode(line));
+        content.items.append(codec.decodeLine(line));
     }
     return content;
 }
@@ -77,9 +77,9 @@ QByteArray emptyListBytes()
     return terminatorBytes;
 }
 
-QByteArray savedListBytes(const QString& boxText, const platform::CodePage& codePage)
+QByteArray savedListBytes(const QByteArray& boxBytes)
 {
-    QByteArray bytes = codePage.encode(boxText);
+    QByteArray bytes = boxBytes;
     if (!bytes.isEmpty())
         bytes += text::lineEnd;
     if (!hasTerminatorLine(bytes))
@@ -87,14 +87,14 @@ QByteArray savedListBytes(const QString& boxText, const platform::CodePage& code
     return bytes;
 }
 
-QByteArray createdPasswordBytes(const QString& password, const platform::CodePage& codePage)
+QByteArray createdPasswordBytes(const QString& password, const text::Codec& codec)
 {
-    return codePage.encode(password) + text::lineEnd + text::lineEnd;
+    return codec.encodeLine(password) + text::lineEnd + text::lineEnd;
 }
 
-QByteArray savedPasswordBytes(const QString& password, const platform::CodePage& codePage)
+QByteArray savedPasswordBytes(const QByteArray& passwordLine)
 {
-    return codePage.encode(password);
+    return passwordLine;
 }
 
 bool ensureRoomList(Store& store, const QString& server)
@@ -105,7 +105,7 @@ bool ensureRoomList(Store& store, const QString& server)
 
 ListContent readRoomList(Store& store, const QString& server)
 {
-    return parseList(store.read(paths::roomList(server)), store.codePage());
+    return parseList(store.read(paths::roomList(server)), store.codec());
 }
 
 void addToRoomList(Store& store, const QString& server, const QString& roomName)
@@ -126,11 +126,11 @@ bool createRoom(Store& store, const QString& server, const QString& roomName, co
     const StorePath passwordFile = paths::roomPassword(server, roomName);
     auto setPassword = [&] {
         if (!password.isEmpty())
-            store.write(passwordFile, createdPasswordBytes(password, store.codePage()));
+            store.write(passwordFile, createdPasswordBytes(password, store.codec()));
         else if (store.fileExists(passwordFile))
             store.deleteFile(passwordFile);
     };
-    return store.writeNew(paths::roomTranscript(server, roomName), store.codePage().encode(createdLine(nickname)),
+    return store.writeNew(paths::roomTranscript(server, roomName), store.codec().encodeLine(createdLine(nickname)),
                           setPassword);
 }
 
@@ -141,7 +141,7 @@ void addTranscriptLine(Store& store, const QString& server, const QString& roomN
 
 void clearTranscript(Store& store, const QString& server, const QString& roomName)
 {
-    store.write(paths::roomTranscript(server, roomName), store.codePage().encode(clearedLine()));
+    store.write(paths::roomTranscript(server, roomName), store.codec().encodeLine(clearedLine()));
 }
 
 bool hasPassword(Store& store, const QString& server, const QString& roomName)
@@ -151,10 +151,18 @@ bool hasPassword(Store& store, const QString& server, const QString& roomName)
 
 std::optional<QString> readPassword(Store& store, const QString& server, const QString& roomName)
 {
+    const std::optional<QByteArray> line = readPasswordLine(store, server, roomName);
+    if (!line)
+        return std::nullopt;
+    return store.codec().decodeLine(*line);
+}
+
+std::optional<QByteArray> readPasswordLine(Store& store, const QString& server, const QString& roomName)
+{
     const StorePath path = paths::roomPassword(server, roomName);
     if (!store.fileExists(path))
         return std::nullopt;
-    return store.codePage().decode(text::firstLine(store.read(path)));
+    return text::firstLine(store.read(path));
 }
 
 bool ensureMemberList(Store& store, const QString& server, const QString& roomName)
@@ -165,7 +173,7 @@ bool ensureMemberList(Store& store, const QString& server, const QString& roomNa
 
 ListContent readMembers(Store& store, const QString& server, const QString& roomName)
 {
-    return parseList(store.read(paths::memberList(server, roomName)), store.codePage());
+    return parseList(store.read(paths::memberList(server, roomName)), store.codec());
 }
 
 void addMember(Store& store, const QString& server, const QString& roomName, const QString& entry)
@@ -177,7 +185,6 @@ void removeMember(Store& store, const QString& server, const QString& roomName, 
                   const QString& scratchFolder)
 {
     const StorePath path = paths::memberList(server, roomName);
-    const QByteArray entryBytes = store.codePage().encode(entry);
     LocalFileSystem scratch(scratchFolder);
     const QString copyName = roomName + QStringLiteral(".txt");
 
@@ -185,7 +192,7 @@ void removeMember(Store& store, const QString& server, const QString& roomName, 
         QByteArray copy;
         bool terminated = false;
         for (const QByteArray& line : text::lines(old)) {
-            if (line != entryBytes)
+            if (line == terminatorBytes || store.codec().decodeLine(line) != entry)
                 copy += line + text::lineEnd;
             if (line == terminatorBytes) {
                 terminated = true;

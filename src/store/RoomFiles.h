@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/CodePage.h"
 #include "store/Paths.h"
+#include "store/Text.h"
 
 #include <QByteArray>
 #include <QString>
@@ -34,18 +34,18 @@ struct ListContent {
     QStringList items;
     bool terminated = false;
 };
-ListContent parseList(const QByteArray& bytes, const platform::CodePage& codePage);
+ListContent parseList(const QByteArray& bytes, const text::Codec& codec);
 
 // "End of List" with no line end: the room list or member list of a new store or room.
 QByteArray emptyListBytes();
-// A list as an administrator saves it from a box: the box text and CR LF when the box is not empty,
-// then "End of List" with no line end unless one line of the text is exactly the terminator.
-QByteArray savedListBytes(const QString& boxText, const platform::CodePage& codePage);
+// A list as an administrator saves it from a box: the bytes of the box's lines and CR LF when there
+// are any, then "End of List" with no line end unless one of the lines is exactly the terminator.
+QByteArray savedListBytes(const QByteArray& boxBytes);
 
 // The room password file as room creation writes it (password, CR LF, CR LF) and as an
-// administrator saves it (the password alone).
-QByteArray createdPasswordBytes(const QString& password, const platform::CodePage& codePage);
-QByteArray savedPasswordBytes(const QString& password, const platform::CodePage& codePage);
+// administrator saves it (the password line alone).
+QByteArray createdPasswordBytes(const QString& password, const text::Codec& codec);
+QByteArray savedPasswordBytes(const QByteArray& passwordLine);
 
 // --- The room list file ---
 // Creates it as an empty list when missing; true when it did.
@@ -66,15 +66,18 @@ void clearTranscript(Store& store, const QString& server, const QString& roomNam
 
 // --- A room's password file ---
 bool hasPassword(Store& store, const QString& server, const QString& roomName);
-// The first line; nothing when the room has no password file.
+// The first line, as text to compare with a typed password; nothing when the room has no password
+// file.
 std::optional<QString> readPassword(Store& store, const QString& server, const QString& roomName);
+// The first line's bytes, for an administrator to edit.
+std::optional<QByteArray> readPasswordLine(Store& store, const QString& server, const QString& roomName);
 
 // --- A room's member list ---
 // Creates it as an empty list when missing; true when it did.
 bool ensureMemberList(Store& store, const QString& server, const QString& roomName);
 ListContent readMembers(Store& store, const QString& server, const QString& roomName);
 void addMember(Store& store, const QString& server, const QString& roomName, const QString& entry);
-// Removes every line equal to `entry`, through a scratch copy in `scratchFolder` (this user's
+// Removes every line that reads as `entry`, through a scratch copy in `scratchFolder` (this user's
 // private folder) that is gone again afterwards. The list is written back up to its terminator,
 // each line with CR LF; a list that had lost its terminator gets one again.
 void removeMember(Store& store, const QString& server, const QString& roomName, const QString& entry,

@@ -9,11 +9,11 @@
 
 namespace store {
 
-LocalSettings::LocalSettings(const QString& filePath, const platform::CodePage& codePage)
+LocalSettings::LocalSettings(const QString& filePath, text::Codec codec)
     : folder_(QFileInfo(filePath).absolutePath()),
       name_(QFileInfo(filePath).fileName()),
       fs_(folder_),
-      codePage_(codePage)
+      codec_(std::move(codec))
 {
 }
 
@@ -27,13 +27,13 @@ std::optional<QString> LocalSettings::serverPath()
     const QByteArray bytes = fs_.readAll(name_);
     if (bytes.isEmpty())
         return std::nullopt;
-    return codePage_.decode(text::firstLine(bytes));
+    return codec_.decodeLine(text::firstLine(bytes));
 }
 
 void LocalSettings::save(const QString& serverPath)
 {
     QDir().mkpath(folder_);
-    fs_.replace(name_, codePage_.encode(serverPath));
+    fs_.replace(name_, codec_.encodeLine(serverPath));
 }
 
 void LocalSettings::remove()
@@ -48,9 +48,9 @@ QByteArray defaultBytes()
     return openLine.toLatin1();
 }
 
-QByteArray optionsBytes(const QString& reason, const platform::CodePage& codePage)
+QByteArray optionsBytes(const QByteArray& reasonLine)
 {
-    return codePage.encode(reason) + text::lineEnd + text::lineEnd;
+    return reasonLine + text::lineEnd + text::lineEnd;
 }
 
 bool ensure(Store& store, const QString& server)
@@ -61,12 +61,17 @@ bool ensure(Store& store, const QString& server)
 
 QString enabledLine(Store& store, const QString& server)
 {
-    return store.codePage().decode(text::firstLine(store.read(paths::globalSettings(server))));
+    return store.codec().decodeLine(enabledLineBytes(store, server));
 }
 
-void saveOptions(Store& store, const QString& server, const QString& reason)
+QByteArray enabledLineBytes(Store& store, const QString& server)
 {
-    store.write(paths::globalSettings(server), optionsBytes(reason, store.codePage()));
+    return text::firstLine(store.read(paths::globalSettings(server)));
+}
+
+void saveOptions(Store& store, const QString& server, const QByteArray& reasonLine)
+{
+    store.write(paths::globalSettings(server), optionsBytes(reasonLine));
 }
 
 } // namespace global
@@ -81,15 +86,15 @@ UserRecord UserRecord::blocked()
     return {QStringLiteral("3"), QStringLiteral("0"), QStringLiteral("0")};
 }
 
-UserRecord UserRecord::parse(const QByteArray& bytes, const platform::CodePage& codePage)
+UserRecord UserRecord::parse(const QByteArray& bytes, const text::Codec& codec)
 {
     const QList<QByteArray> lines = text::lines(bytes);
-    return {codePage.decode(lines.value(0)), codePage.decode(lines.value(1)), codePage.decode(lines.value(2))};
+    return {codec.decodeLine(lines.value(0)), codec.decodeLine(lines.value(1)), codec.decodeLine(lines.value(2))};
 }
 
-QByteArray UserRecord::bytes(const platform::CodePage& codePage) const
+QByteArray UserRecord::bytes(const text::Codec& codec, const QByteArray& read) const
 {
-    return codePage.encode(access) + text::lineEnd + codePage.encode(admin) + text::lineEnd + codePage.encode(agent);
+    return text::EditableText(read, codec).bytes({access, admin, agent}, codec);
 }
 
 StartupRights startupRights(const UserRecord& record, const QString& loginName)
@@ -144,15 +149,15 @@ UserRecord recordFromChoices(const AdminChoices& choices)
 bool ensureUserRecord(Store& store, const QString& server, const QString& loginName)
 {
     const StorePath path = paths::userRecord(server, loginName);
-    return !store.fileExists(path) && store.writeNew(path, UserRecord::defaults().bytes(store.codePage()));
+    return !store.fileExists(path) && store.writeNew(path, UserRecord::defaults().bytes(store.codec()));
 }
 
 UserRecord readUserRecord(Store& store, const StorePath& path)
 {
-    return UserRecord::parse(store.read(path), store.codePage());
+    return UserRecord::parse(store.read(path), store.codec());
 }
 
-UserRecord readWholeUserRecord(Store& store, const StorePath& path)
+UserRecord readWholeUserRecord(Store& store, const StorePath& path, QByteArray* read)
 {
     const QByteArray bytes = store.read(path);
     if (text::lines(bytes).size() < 3)
@@ -160,12 +165,14 @@ UserRecord readWholeUserRecord(Store& store, const StorePath& path)
                                  QStringLiteral("the user record has fewer than its three lines (access, "
                                                 "administration, characters); remove the user and register "
                                                 "them anew, or mend the file"));
-    return UserRecord::parse(bytes, store.codePage());
+    if (read)
+        *read = bytes;
+    return UserRecord::parse(bytes, store.codec());
 }
 
-void writeUserRecord(Store& store, const StorePath& path, const UserRecord& record)
+void writeUserRecord(Store& store, const StorePath& path, const UserRecord& record, const QByteArray& read)
 {
-    store.write(path, record.bytes(store.codePage()));
+    store.write(path, record.bytes(store.codec(), read));
 }
 
 } // namespace store

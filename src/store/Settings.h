@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/CodePage.h"
 #include "store/LocalFileSystem.h"
 #include "store/Paths.h"
+#include "store/Text.h"
 
 #include <QString>
 
@@ -16,7 +16,7 @@ class Store;
 // no line end.
 class LocalSettings {
 public:
-    LocalSettings(const QString& filePath, const platform::CodePage& codePage);
+    LocalSettings(const QString& filePath, text::Codec codec);
 
     bool exists();
     // The first line; nothing when the file holds no line at all.
@@ -28,7 +28,7 @@ private:
     QString folder_;
     QString name_;
     LocalFileSystem fs_;
-    platform::CodePage codePage_;
+    text::Codec codec_;
 };
 
 // The global settings file: its first line, the enabled line, is "Yes" while the system is open and
@@ -41,13 +41,15 @@ inline bool isOpen(const QString& enabledLine) { return enabledLine == openLine;
 
 // "Yes" with no line end, as every client creates the file when it is missing.
 QByteArray defaultBytes();
-// The start-up options saved by an administrator: the reason, CR LF, CR LF.
-QByteArray optionsBytes(const QString& reason, const platform::CodePage& codePage);
+// The start-up options saved by an administrator: the reason line, CR LF, CR LF.
+QByteArray optionsBytes(const QByteArray& reasonLine);
 
 // Creates the file with its default content when it is missing; true when it did.
 bool ensure(Store& store, const QString& server);
 QString enabledLine(Store& store, const QString& server);
-void saveOptions(Store& store, const QString& server, const QString& reason);
+// The enabled line's bytes, for an administrator to edit.
+QByteArray enabledLineBytes(Store& store, const QString& server);
+void saveOptions(Store& store, const QString& server, const QByteArray& reasonLine);
 
 } // namespace global
 
@@ -63,9 +65,10 @@ struct UserRecord {
     static UserRecord blocked();
 
     // The first three lines; lines a short record lacks read as empty, anything after is ignored.
-    static UserRecord parse(const QByteArray& bytes, const platform::CodePage& codePage);
-    // Access line, CR LF, admin line, CR LF, agent line, no line end.
-    QByteArray bytes(const platform::CodePage& codePage) const;
+    static UserRecord parse(const QByteArray& bytes, const text::Codec& codec);
+    // Access line, CR LF, admin line, CR LF, agent line, no line end. Saved over `read`, the bytes
+    // the record was loaded from, a line whose text is unchanged keeps its bytes.
+    QByteArray bytes(const text::Codec& codec, const QByteArray& read = {}) const;
 
     bool operator==(const UserRecord&) const = default;
 };
@@ -104,7 +107,9 @@ bool ensureUserRecord(Store& store, const QString& server, const QString& loginN
 UserRecord readUserRecord(Store& store, const StorePath& path);
 // The record as user administration loads it to save all three lines back: a record that lacks any
 // of them throws StoreError naming the file, so nothing it lacks is shown, and then saved, as if read.
-UserRecord readWholeUserRecord(Store& store, const StorePath& path);
-void writeUserRecord(Store& store, const StorePath& path, const UserRecord& record);
+// `read`, when given, gets the bytes it was loaded from.
+UserRecord readWholeUserRecord(Store& store, const StorePath& path, QByteArray* read = nullptr);
+// `read`: the bytes the record was loaded from, when it is saved over them.
+void writeUserRecord(Store& store, const StorePath& path, const UserRecord& record, const QByteArray& read = {});
 
 } // namespace store

@@ -34,7 +34,7 @@ Poll readOnce(FileSystem& fs, const QString& path)
 
 } // namespace
 
-Store::Store(Backends& backends, const platform::CodePage& codePage) : backends_(backends), codePage_(codePage) {}
+Store::Store(Backends& backends, text::Codec codec) : backends_(backends), codec_(std::move(codec)) {}
 
 FileSystem& Store::fs(const StorePath& path)
 {
@@ -116,7 +116,7 @@ void Store::rewrite(const StorePath& path, const std::function<QByteArray(const 
 
 void Store::putInFront(const StorePath& path, const QString& line)
 {
-    const QByteArray encoded = codePage_.encode(line);
+    const QByteArray encoded = codec_.encodeLine(line);
     rewrite(path, [&](const QByteArray& old) { return text::inFront(encoded, old); });
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/CodePage.h"
 #include "store/Backends.h"
 #include "store/Paths.h"
+#include "store/Text.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -37,9 +37,10 @@ public:
         int readRetryMs = 25;
     };
 
-    explicit Store(Backends& backends, const platform::CodePage& codePage = platform::CodePage::system());
+    explicit Store(Backends& backends, text::Codec codec = text::Codec(platform::CodePage::system()));
 
-    const platform::CodePage& codePage() const { return codePage_; }
+    // How text is read from and written to the files of this store.
+    const text::Codec& codec() const { return codec_; }
     void setTiming(Timing timing) { timing_ = timing; }
 
     // The path as the user knows it, for messages.
@@ -63,7 +64,7 @@ public:
     // Reads the whole file and replaces it with what `change` makes of it, as one step among
     // writers. The old content must be there; when it is not, nothing is written.
     void rewrite(const StorePath& path, const std::function<QByteArray(const QByteArray& old)>& change);
-    // Puts `line` and one CR LF in front of the old content.
+    // Puts `line` and one CR LF in front of the old content, which keeps its bytes.
     void putInFront(const StorePath& path, const QString& line);
 
     void deleteFile(const StorePath& path);
@@ -77,7 +78,7 @@ private:
     QByteArray readTrusted(FileSystem& fs, const StorePath& path);
 
     Backends& backends_;
-    platform::CodePage codePage_;
+    text::Codec codec_;
     Timing timing_;
 };
 

@@ -1,6 +1,7 @@
 #include "store/Text.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace store::text {
 
@@ -79,6 +80,184 @@ QString asOneLine(const QString& text)
         }
     }
     return line;
+}
+
+bool isUtf8WithHighBytes(const QByteArray& line)
+{
+    const auto* byte = reinterpret_cast<const unsigned char*>(line.constData());
+    const auto* end = byte + line.size();
+    bool high = false;
+    auto continuation = [&](const unsigned char* at, unsigned char low = 0x80, unsigned char highest = 0xBF) {
+        return at < end && *at >= low && *at <= highest;
+    };
+    while (byte < end) {
+        const unsigned char lead = *byte;
+        if (lead < 0x80) {
+            ++byte;
+            continue;
+        }
+        high = true;
+        int length = 0;
+        bool second = false;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            second = continuation(byte + 1);
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            // No overlong forms, no surrogates.
+            length = 3;
+            second = continuation(byte + 1, lead == 0xE0 ? 0xA0 : 0x80, lead == 0xED ? 0x9F : 0xBF);
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            // No overlong forms, nothing above U+10FFFF.
+            length = 4;
+            second = continuation(byte + 1, lead == 0xF0 ? 0x90 : 0x80, lead == 0xF4 ? 0x8F : 0xBF);
+        }
+        if (!second)
+            return false;
+        for (int i = 2; i < length; ++i) {
+            if (!continuation(byte + i))
+                return false;
+        }
+        byte += length;
+    }
+    return high;
+}
+
+namespace {
+
+bool isAscii(const QByteArray& bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool isAscii(const QString& text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+// A file cut at every LF: the text of each piece and the line end after it (CR LF, LF, or nothing
+// for the last piece).
+struct Piece {
+    QByteArray text;
+    QByteArray end;
+};
+
+QList<Piece> pieces(const QByteArray& bytes)
+{
+    QList<Piece> result;
+    qsizetype start = 0;
+    while (true) {
+        const qsizetype lf = bytes.indexOf('\n', start);
+        if (lf < 0) {
+            result.append({bytes.mid(start), {}});
+            return result;
+        }
+        const qsizetype textEnd = lf > start && bytes.at(lf - 1) == '\r' ? lf - 1 : lf;
+        result.append({bytes.mid(start, textEnd - start), bytes.mid(textEnd, lf + 1 - textEnd)});
+        start = lf + 1;
+    }
+}
+
+// For each line of `edited`, the line of `original` it was kept from, or -1: the longest run of
+// lines both share, in order (the lines before and after an edit are matched first, so that a
+// long file costs little).
+std::vector<qsizetype> keptLines(const QStringList& original, const QStringList& edited)
+{
+    std::vector<qsizetype> kept(size_t(edited.size()), -1);
+    qsizetype front = 0;
+    while (front < original.size() && front < edited.size() && original[front] == edited[front]) {
+        kept[size_t(front)] = front;
+        ++front;
+    }
+    qsizetype back = 0;
+    while (back < original.size() - front && back < edited.size() - front &&
+           original[original.size() - 1 - back] == edited[edited.size() - 1 - back]) {
+        kept[size_t(edited.size() - 1 - back)] = original.size() - 1 - back;
+        ++back;
+    }
+    const qsizetype rows = original.size() - front - back;
+    const qsizetype columns = edited.size() - front - back;
+    // A middle too large to compare line by line is written anew; what is around it still keeps its bytes.
+    constexpr qsizetype largestTable = 4'000'000;
+    if (rows == 0 || columns == 0 || (rows + 1) * (columns + 1) > largestTable)
+        return kept;
+    std::vector<int> common(size_t((rows + 1) * (columns + 1)), 0);
+    auto at = [&](qsizetype row, qsizetype column) -> int& { return common[size_t(row * (columns + 1) + column)]; };
+    for (qsizetype row = rows - 1; row >= 0; --row) {
+        for (qsizetype column = columns - 1; column >= 0; --column) {
+            at(row, column) = original[front + row] == edited[front + column]
+                                  ? at(row + 1, column + 1) + 1
+                                  : std::max(at(row + 1, column), at(row, column + 1));
+        }
+    }
+    qsizetype row = 0;
+    qsizetype column = 0;
+    while (row < rows && column < columns) {
+        if (original[front + row] == edited[front + column]) {
+            kept[size_t(front + column)] = front + row;
+            ++row;
+            ++column;
+        } else if (at(row + 1, column) >= at(row, column + 1)) {
+            ++row;
+        } else {
+            ++column;
+        }
+    }
+    return kept;
+}
+
+} // namespace
+
+QString Codec::decodeLine(const QByteArray& line) const
+{
+    if (isAscii(line))
+        return QString::fromLatin1(line);
+    if (isUtf8WithHighBytes(line))
+        return QString::fromUtf8(line);
+    return legacy_.decode(line);
+}
+
+QByteArray Codec::encodeLine(const QString& line) const
+{
+    if (isAscii(line))
+        return line.toLatin1();
+    // Legacy bytes that happen to be valid UTF-8 would be read as UTF-8: those lines go as UTF-8.
+    const std::optional<QByteArray> legacy = legacy_.encode(line);
+    if (legacy && decodeLine(*legacy) == line)
+        return *legacy;
+    return line.toUtf8();
+}
+
+QString Codec::decode(const QByteArray& bytes) const
+{
+    QString text;
+    for (const Piece& piece : pieces(bytes))
+        text += decodeLine(piece.text) + QString::fromLatin1(piece.end);
+    return text;
+}
+
+EditableText::EditableText(const QByteArray& bytes, const Codec& codec)
+{
+    lines_.clear();
+    raw_.clear();
+    ends_.clear();
+    for (const Piece& piece : pieces(bytes)) {
+        lines_.append(codec.decodeLine(piece.text));
+        raw_.append(piece.text);
+        ends_.append(piece.end);
+    }
+}
+
+QByteArray EditableText::bytes(const QStringList& edited, const Codec& codec) const
+{
+    const std::vector<qsizetype> kept = keptLines(lines_, edited);
+    QByteArray result;
+    for (qsizetype i = 0; i < edited.size(); ++i) {
+        const qsizetype from = kept[size_t(i)];
+        result += from >= 0 ? raw_[from] : codec.encodeLine(edited[i]);
+        if (i + 1 < edited.size())
+            result += from >= 0 && !ends_[from].isEmpty() ? ends_[from] : lineEnd;
+    }
+    return result;
 }
 
 } // namespace store::text

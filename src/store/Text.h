@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/CodePage.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace store::text {
 
@@ -32,5 +35,53 @@ QString oneLineProblem(const QString& text, const QString& boxName);
 // The text as one line, as a message pasted in several lines is posted: each run of line breaks
 // and other control characters becomes one blank.
 QString asOneLine(const QString& text);
+
+// True when `line` is valid UTF-8 and holds a byte above 0x7F: a line no legacy code page client
+// writes by accident.
+bool isUtf8WithHighBytes(const QByteArray& line);
+
+// How every client reads and writes a line of the shared files, whatever its own locale. Windows
+// clients write their ANSI code page (the legacy code page); clients of this program write a line
+// in it too when it holds every character of the line, and as UTF-8 otherwise, so nothing is lost:
+//  - reading: a line that is valid UTF-8 with a byte above 0x7F is UTF-8, any other line is in
+//    the legacy code page;
+//  - writing: the legacy code page when that reads back as the same text, else UTF-8 (no stand-in
+//    byte such as 0x1A is ever written for a character the code page lacks).
+class Codec {
+public:
+    explicit Codec(platform::CodePage legacy) : legacy_(std::move(legacy)) {}
+
+    const platform::CodePage& legacy() const { return legacy_; }
+
+    QString decodeLine(const QByteArray& line) const;
+    QByteArray encodeLine(const QString& line) const;
+    // A whole file, each line read by itself; line ends stay as they are.
+    QString decode(const QByteArray& bytes) const;
+
+private:
+    platform::CodePage legacy_;
+};
+
+// A file's text as an administrator edits it in a box: its lines, and the bytes each line came with.
+// Lines here are what a box shows: the text between line ends, and the text after the last line end
+// (empty when the file ends with one) as the last line.
+class EditableText {
+public:
+    // Nothing read: one empty line.
+    EditableText() = default;
+    EditableText(const QByteArray& bytes, const Codec& codec);
+
+    const QStringList& lines() const { return lines_; }
+
+    // The file's bytes for `edited`: a line the administrator left as it was keeps its bytes and its
+    // line end, exactly; a new or changed line is written by `codec` and ends with CR LF. The last
+    // line gets no line end. The lines read, unchanged, give back the bytes read.
+    QByteArray bytes(const QStringList& edited, const Codec& codec) const;
+
+private:
+    QStringList lines_{QString()};
+    QList<QByteArray> raw_{QByteArray()};
+    QList<QByteArray> ends_{QByteArray()};
+};
 
 } // namespace store::text

@@ -6,12 +6,6 @@
 
 namespace ui {
 
-namespace {
-
-const QString fileLineEnd = QStringLiteral("\r\n");
-
-} // namespace
-
 MultiLineBox::MultiLineBox(QWidget* parent) : QPlainTextEdit(parent)
 {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -19,23 +13,25 @@ MultiLineBox::MultiLineBox(QWidget* parent) : QPlainTextEdit(parent)
     setTabChangesFocus(true);
 }
 
-QString MultiLineBox::fileText() const
+QStringList MultiLineBox::lines() const
 {
     // The raw text keeps every character as typed (toPlainText() would turn no-break spaces into
     // blanks); blocks are separated by the paragraph separator, a Shift+Return by the line separator.
-    QString text = document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, fileLineEnd);
-    text.replace(QChar::LineSeparator, fileLineEnd);
-    return text;
+    const QString text = document()->toRawText();
+    if (text == shownText_)
+        return shownLines_;
+    QString rows = text;
+    rows.replace(QChar::LineSeparator, QChar::ParagraphSeparator);
+    return rows.split(QChar::ParagraphSeparator);
 }
 
-void MultiLineBox::setFileText(const QString& text)
+void MultiLineBox::setLines(const QStringList& lines)
 {
-    if (text == fileText())
+    if (lines == this->lines())
         return;
-    QString shown = text;
-    shown.replace(fileLineEnd, QStringLiteral("\n"));
-    setPlainText(shown);
+    setPlainText(lines.join(QLatin1Char('\n')));
+    shownLines_ = lines;
+    shownText_ = document()->toRawText();
 }
 
 WrappingCheckBox::WrappingCheckBox(const QString& text, QWidget* parent) : QCheckBox(text, parent)

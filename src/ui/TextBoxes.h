@@ -5,19 +5,22 @@
 
 namespace ui {
 
-// A multi-line box that shows a shared file's text. Files end their lines with CR LF, the box with
-// "\n": this is the one place that converts, both ways, so a text loaded and not edited is given
-// back exactly as it came.
+// A multi-line box that shows the lines of a shared file, one a row. The box knows nothing of line
+// ends or bytes: it gives back lines, and lines nobody edited come back exactly as they were given,
+// even those holding characters the box itself would break a row at.
 class MultiLineBox : public QPlainTextEdit {
     Q_OBJECT
 public:
     explicit MultiLineBox(QWidget* parent = nullptr);
 
-    // The file's text, with CR LF line ends.
-    QString fileText() const;
-    // Shows a file's text; does nothing when the box holds that text already, so the cursor and
-    // the scroll position stay where the user left them.
-    void setFileText(const QString& text);
+    QStringList lines() const;
+    // Shows `lines`; does nothing when the box holds them already, so the cursor and the scroll
+    // position stay where the user left them.
+    void setLines(const QStringList& lines);
+
+private:
+    QStringList shownLines_{QString()};
+    QString shownText_;  // the box's text right after showing them
 };
 
 // A check box whose caption wraps onto further lines when the box is narrow.

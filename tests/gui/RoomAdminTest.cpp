@@ -80,9 +80,9 @@ TEST_F(RoomAdminTest, ARoomOpensWithItsTranscriptMembersAndFirstPasswordLine)
         EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
     EXPECT_TRUE(screen.Timer1->isEnabled());
     EXPECT_EQ(screen.Timer1->interval(), 3000);
-    EXPECT_EQ(screen.RoomContent->fileText(), QString::fromUtf8(transcript));
+    EXPECT_EQ(screen.RoomContent->lines().join("\r\n"), QString::fromUtf8(transcript));
     EXPECT_EQ(screen.RoomContent->toPlainText(), "Bob -- hi\n -- Bob has joined this room. --\n -- Chatroom created by Ann --");
-    EXPECT_EQ(screen.UserList->fileText(), QString::fromUtf8(members));
+    EXPECT_EQ(screen.UserList->lines().join("\r\n"), QString::fromUtf8(members));
     EXPECT_EQ(screen.Password->text(), "abc");
     EXPECT_EQ(screen.Password->echoMode(), QLineEdit::Password);
     EXPECT_TRUE(admin->dialogs.shown.isEmpty());
@@ -92,8 +92,8 @@ TEST_F(RoomAdminTest, ARoomOpensWithItsTranscriptMembersAndFirstPasswordLine)
     put("Lists/Open.txt", "End of List");
     screen.readRoomselect();
     clickEntry(screen.roomselect, "Open.txt");
-    EXPECT_EQ(screen.RoomContent->fileText(), " -- Chatroom created by Ann --");
-    EXPECT_EQ(screen.UserList->fileText(), "End of List");
+    EXPECT_EQ(screen.RoomContent->lines().join("\r\n"), " -- Chatroom created by Ann --");
+    EXPECT_EQ(screen.UserList->lines().join("\r\n"), "End of List");
     EXPECT_EQ(screen.Password->text(), "");
 }
 
@@ -107,8 +107,8 @@ TEST_F(RoomAdminTest, EachRefreshReplacesTheBoxesWithTheFiles)
     screen.UserList->setPlainText("");
     put("Lists/Lobby.txt", "Carol (carol)\r\n" + members);
     EXPECT_TRUE(screen.Timer1->tick());
-    EXPECT_EQ(screen.RoomContent->fileText(), QString::fromUtf8(transcript));
-    EXPECT_EQ(screen.UserList->fileText(), "Carol (carol)\r\n" + QString::fromUtf8(members));
+    EXPECT_EQ(screen.RoomContent->lines().join("\r\n"), QString::fromUtf8(transcript));
+    EXPECT_EQ(screen.UserList->lines().join("\r\n"), "Carol (carol)\r\n" + QString::fromUtf8(members));
 
     // An unchanged file leaves the view alone, so the reader's place in it is kept.
     QTextCursor cursor = screen.RoomContent->textCursor();
@@ -120,7 +120,44 @@ TEST_F(RoomAdminTest, EachRefreshReplacesTheBoxesWithTheFiles)
     // A file caught empty (being written) keeps what is shown.
     put("Rooms/Lobby.txt", "");
     EXPECT_TRUE(screen.Timer1->tick());
-    EXPECT_EQ(screen.RoomContent->fileText(), QString::fromUtf8(transcript));
+    EXPECT_EQ(screen.RoomContent->lines().join("\r\n"), QString::fromUtf8(transcript));
+    EXPECT_TRUE(admin->dialogs.shown.isEmpty());
+}
+
+// Lines from a Windows client and from clients writing UTF-8, a bare LF, no final line end: shown
+// right, left alone by the refresh, and saved back byte for byte when nobody edited them.
+TEST_F(RoomAdminTest, AnUneditedSaveKeepsEveryByte)
+{
+    const QByteArray mixed = "Ren\xe9 -- Gr\xfc\xdf" "e\nZo\xc3\xab -- \xe2\x9c\x93\r\n -- Chatroom created by Ren\xe9 --";
+    const QByteArray list = "Ren\xe9 (rene)\nZo\xc3\xab (zoe)\r\nEnd of List";
+    put("Rooms/Lobby.txt", mixed);
+    put("Lists/Lobby.txt", list);
+    put("Rooms/PW/Lobby.txt", "caf\xe9");
+    auto admin = administrator();
+    admin::frmRoomAdmin& screen = openLobby(*admin);
+    EXPECT_EQ(screen.RoomContent->toPlainText(),
+              QString::fromUtf8("Ren\u00e9 -- Gr\u00fc\u00dfe\nZo\u00eb -- \u2713\n -- Chatroom created by Ren\u00e9 --"));
+    EXPECT_EQ(screen.UserList->toPlainText(), QString::fromUtf8("Ren\u00e9 (rene)\nZo\u00eb (zoe)\nEnd of List"));
+    EXPECT_EQ(screen.Password->text(), QString::fromUtf8("caf\u00e9"));
+
+    // File and box agree: the refresh leaves the box, and the reader's place in it, alone.
+    QTextCursor cursor = screen.RoomContent->textCursor();
+    cursor.setPosition(5);
+    screen.RoomContent->setTextCursor(cursor);
+    EXPECT_TRUE(screen.Timer1->tick());
+    EXPECT_EQ(screen.RoomContent->textCursor().position(), 5);
+
+    screen.SaveData->click();
+    EXPECT_EQ(bytes("Rooms/Lobby.txt"), mixed);
+    EXPECT_EQ(bytes("Lists/Lobby.txt"), list + "\r\n");  // a saved list always ends so
+    EXPECT_EQ(bytes("Rooms/PW/Lobby.txt"), "caf\xe9");
+
+    // A line pasted in: written by the rule with CR LF; every other line keeps its bytes.
+    cursor.setPosition(0);
+    screen.RoomContent->setTextCursor(cursor);
+    screen.RoomContent->insertPlainText(QString::fromUtf8("Ann -- \u2713 Zo\u00eb\n"));
+    screen.SaveData->click();
+    EXPECT_EQ(bytes("Rooms/Lobby.txt"), "Ann -- \xe2\x9c\x93 Zo\xc3\xab\r\n" + mixed);
     EXPECT_TRUE(admin->dialogs.shown.isEmpty());
 }
 
@@ -296,8 +333,8 @@ TEST_F(RoomAdminTest, AMissingMemberListIsReportedOnceAndNothingIsSavedUntilItIs
 
     ASSERT_EQ(admin->dialogs.shown.size(), 1);
     EXPECT_TRUE(admin->dialogs.shown[0].text.contains("Lobby.txt"));
-    EXPECT_EQ(screen.RoomContent->fileText(), QString::fromUtf8(transcript));
-    EXPECT_EQ(screen.UserList->fileText(), "");
+    EXPECT_EQ(screen.RoomContent->lines().join("\r\n"), QString::fromUtf8(transcript));
+    EXPECT_EQ(screen.UserList->lines().join("\r\n"), "");
     EXPECT_FALSE(screen.SaveData->isEnabled());
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(screen.Timer1->tick());
@@ -307,7 +344,7 @@ TEST_F(RoomAdminTest, AMissingMemberListIsReportedOnceAndNothingIsSavedUntilItIs
     // Once the list is back, the refresh shows it and saving is possible again.
     put("Lists/Lobby.txt", members);
     EXPECT_TRUE(screen.Timer1->tick());
-    EXPECT_EQ(screen.UserList->fileText(), QString::fromUtf8(members));
+    EXPECT_EQ(screen.UserList->lines().join("\r\n"), QString::fromUtf8(members));
     EXPECT_TRUE(screen.SaveData->isEnabled());
     EXPECT_EQ(admin->dialogs.shown.size(), 1);
 
@@ -357,7 +394,7 @@ TEST_F(RoomAdminTest, LeavingKeepsTheTextsAndTheRoomStaysClosedOnTheNextOpening)
     openRoomAdmin(*admin);
     for (QWidget* control : roomControls(screen))
         EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
-    EXPECT_EQ(screen.RoomContent->fileText(), QString::fromUtf8(transcript));
+    EXPECT_EQ(screen.RoomContent->lines().join("\r\n"), QString::fromUtf8(transcript));
     EXPECT_EQ(screen.Password->text(), "abc");
     EXPECT_EQ(screen.Command1->text(), "&Hide Password");
 

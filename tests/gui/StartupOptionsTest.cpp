@@ -34,7 +34,7 @@ TEST_P(StartupOptionsFillTest, OpeningFillsTheGroupFromTheFiles)
         put("Global.txt", c.global);
     admin::frmRoomAdmin& screen = openRoomAdmin(*admin);
 
-    EXPECT_EQ(screen.Roomlist->fileText(), "Lobby\r\nEnd of List\r\n");
+    EXPECT_EQ(screen.Roomlist->lines().join("\r\n"), "Lobby\r\nEnd of List\r\n");
     EXPECT_EQ(screen.Check1->isChecked(), c.closed);
     EXPECT_EQ(screen.Reason->text(), c.reason);
     EXPECT_EQ(screen.Reason->isEnabled(), c.closed);
@@ -52,6 +52,24 @@ INSTANTIATE_TEST_SUITE_P(
                       FillCase{"LowerCaseYesIsAReason", "yes", true, "yes"},
                       FillCase{"NoFileIsOpen", "", false, ""}),
     [](const ::testing::TestParamInfo<FillCase>& info) { return std::string(info.param.name); });
+
+// A reason and room names written by a Windows client and by clients writing UTF-8 are shown right
+// and saved back with their bytes.
+TEST_F(StartupOptionsTest, AnUneditedSaveKeepsTheBytesOfReasonAndRooms)
+{
+    const QByteArray rooms = "Caf\xe9\r\nZo\xc3\xab\nEnd of List";
+    put("Rooms.txt", rooms);
+    put("Global.txt", "Geschlossen f\xfcr den Umzug\r\n\r\n");
+    auto admin = administrator();
+    admin::frmRoomAdmin& screen = openRoomAdmin(*admin);
+    EXPECT_EQ(screen.Reason->text(), QString::fromUtf8("Geschlossen f\u00fcr den Umzug"));
+    EXPECT_EQ(screen.Roomlist->toPlainText(), QString::fromUtf8("Caf\u00e9\nZo\u00eb\nEnd of List"));
+
+    screen.Command2->click();
+    EXPECT_EQ(bytes("Global.txt"), "Geschlossen f\xfcr den Umzug\r\n\r\n");
+    EXPECT_EQ(bytes("Rooms.txt"), rooms + "\r\n");  // a saved list always ends so
+    EXPECT_TRUE(admin->dialogs.shown.isEmpty());
+}
 
 TEST_F(StartupOptionsTest, TheSwitchEnablesTheReasonAndClearingItEmptiesIt)
 {
@@ -127,7 +145,7 @@ TEST_F(StartupOptionsTest, TheSavedRoomListIsWhatTheSignInScreenOffers)
 {
     auto admin = administrator();
     admin::frmRoomAdmin& screen = openRoomAdmin(*admin);
-    EXPECT_EQ(screen.Roomlist->fileText(), "End of List");
+    EXPECT_EQ(screen.Roomlist->lines().join("\r\n"), "End of List");
     screen.Roomlist->setPlainText("Lobby\nProjects\nEnd of List\nHidden");
     screen.Command2->click();
 

@@ -75,6 +75,11 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"Disabled", "3\r\n0\r\n1", Chosen::Disable, "", false, true, {}, "3\r\n0\r\n1", "-"},
         RecordCase{"FixedNickname", "Bobby\r\n0\r\n1", Chosen::NoNick, "Bobby", false, true, {}, "Bobby\r\n0\r\n1",
                    "Bobby"},
+        // A nickname written by another kind of client keeps its bytes when nobody changed it.
+        RecordCase{"NicknameInUtf8IsKept", "Zo\xc3\xab\r\n0\r\n1", Chosen::NoNick, QString::fromUtf8("Zo\u00eb"), false,
+                   true, {}, "Zo\xc3\xab\r\n0\r\n1", QString::fromUtf8("Zo\u00eb")},
+        RecordCase{"NicknameInTheLegacyCodePageIsKept", "Ren\xe9\r\n0\r\n1", Chosen::NoNick, QString::fromUtf8("Ren\u00e9"),
+                   false, true, {}, "Ren\xe9\r\n0\r\n1", QString::fromUtf8("Ren\u00e9")},
         RecordCase{"NicknameOfBlanksIsKept", " Bob \r\n0\r\n1", Chosen::NoNick, " Bob ", false, true, {},
                    " Bob \r\n0\r\n1", " Bob "},
         RecordCase{"EmptyAdminAndAgentLinesSaveAsZero", "1\r\n\r\n\r\n", Chosen::Full, "", false, false, {},

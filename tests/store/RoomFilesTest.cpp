@@ -113,7 +113,7 @@ TEST_P(RoomFilesTest, PasswordsAreReadFromTheFirstLine)
 {
     EXPECT_FALSE(rooms::hasPassword(*store, server(), "Lobby"));
     EXPECT_EQ(rooms::readPassword(*store, server(), "Lobby"), std::nullopt);
-    env->rawWrite("Chat/Rooms/PW/Lobby.txt", rooms::createdPasswordBytes("abc", store->codePage()));
+    env->rawWrite("Chat/Rooms/PW/Lobby.txt", rooms::createdPasswordBytes("abc", store->codec()));
     EXPECT_EQ(env->rawRead("Chat/Rooms/PW/Lobby.txt").size(), 7);
     EXPECT_TRUE(rooms::hasPassword(*store, server(), "lobby"));
     EXPECT_EQ(rooms::readPassword(*store, server(), "Lobby"), QString("abc"));

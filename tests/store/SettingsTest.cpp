@@ -49,12 +49,12 @@ TEST(LocalSettings, HoldTheServerPathWithoutALineEnd)
 {
     QTemporaryDir home;
     const QString file = home.filePath("config/Parlo.ini");
-    LocalSettings settings(file, platform::CodePage("UTF-8"));
+    LocalSettings settings(file, text::Codec(*platform::CodePage::make(1252)));
     EXPECT_FALSE(settings.exists());
     settings.save("machine\\share\\Café");
     QFile stored(file);
     ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
-    EXPECT_EQ(stored.readAll().toStdString(), "machine\\share\\Caf\xc3\xa9");
+    EXPECT_EQ(stored.readAll().toStdString(), "machine\\share\\Caf\xe9");
     EXPECT_EQ(settings.serverPath(), QString::fromUtf8("machine\\share\\Café"));
     settings.remove();
     EXPECT_FALSE(settings.exists());
