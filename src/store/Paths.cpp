@@ -49,12 +49,16 @@ StorePath userRecordFile(const QString& server, const QString& fileName)
 
 StorePath roomTranscript(const QString& server, const QString& roomName)
 {
-    return keyed(server, rooms, roomName, KeyKind::RoomName);
+    StorePath path = keyed(server, rooms, roomName, KeyKind::RoomName);
+    path.mayBeEmpty = true;
+    return path;
 }
 
 StorePath roomTranscriptFile(const QString& server, const QString& fileName)
 {
-    return listed(server, rooms, fileName, KeyKind::RoomName);
+    StorePath path = listed(server, rooms, fileName, KeyKind::RoomName);
+    path.mayBeEmpty = true;
+    return path;
 }
 
 StorePath roomPassword(const QString& server, const QString& roomName)
