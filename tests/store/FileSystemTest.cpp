@@ -134,6 +134,33 @@ TEST(Backends, ResolveEachServerPathOnce)
     EXPECT_EQ(opened, 2);
 }
 
+TEST(Backends, ATypedServerPathIsStoredInTheShareForm)
+{
+    struct Case {
+        const char* typed;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"fileserver\\office\\parlo", "fileserver\\office\\parlo"},
+        {"\\\\fileserver\\office\\parlo", "fileserver\\office\\parlo"},
+        {"\\\\fileserver\\office\\parlo\\", "fileserver\\office\\parlo"},
+        {"fileserver\\office\\", "fileserver\\office"},
+        {"smb://fileserver/office/parlo", "fileserver\\office\\parlo"},
+        {"SMB://fileserver/office/parlo/", "fileserver\\office\\parlo"},
+        {"smb://fileserver/office%20chat/caf%C3%A9", "fileserver\\office chat\\caf\u00e9"},
+        {"  \\\\fileserver\\office  ", "fileserver\\office"},
+        // A local folder is kept as typed.
+        {"/srv/parlo", "/srv/parlo"},
+        {"/srv/my\\parlo/", "/srv/my\\parlo/"},
+        // Empty pieces inside are not guessed away: such a path leads nowhere and is asked again.
+        {"fileserver\\\\office", "fileserver\\\\office"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(storedServerPath(QString::fromUtf8(c.typed)), QString::fromUtf8(c.stored)) << c.typed;
+    EXPECT_EQ(Backends::locate(storedServerPath("smb://fileserver/office/parlo"), {}).kind, RootPlace::Kind::Share);
+}
+
 TEST(Backends, AServerPathThatLeadsNowhereHasNoChatFolder)
 {
     Backends backends;
