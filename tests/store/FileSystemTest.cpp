@@ -1,7 +1,9 @@
 // The file operations under every backend: letter case, replacement, exclusive creation, listing.
+#include "QtPrinters.h"
 #include "StoreEnvironment.h"
 
 #include "store/FileLock.h"
+#include "store/RoomFiles.h"
 #include "store/StoreError.h"
 
 using namespace store;
@@ -96,6 +98,26 @@ TEST_P(FileSystemTest, StoreListsHideLockAndScratchFiles)
         EXPECT_EQ(store->listFiles(paths::roomsFolder(server()), ".txt"), QStringList{"Lobby.txt"});
     }
     EXPECT_EQ(env->rawList("Chat/Users"), QStringList{"ann.txt"});  // released locks are gone
+}
+
+TEST_P(FileSystemTest, RoomsNamedLikeHelperFilesAreListedAndTheirHelperFilesAreNot)
+{
+    // No user name can meet the rule that hides helper files: rooms created with the helper markers
+    // in their names are listed, while a lock taken on them is not.
+    const QStringList names = {"a.parlo-tmp-b", "x.parlo-lock", ".parlo-tmp-", "Notes.parlo-lock.parlo-tmp-1"};
+    for (const QString& name : names)
+        ASSERT_TRUE(rooms::createTranscript(*store, server(), name, "Ann")) << name.toStdString();
+    QStringList expected;
+    for (const QString& name : names)
+        expected << name + ".txt";
+    expected.sort();
+    FileLock lock(fs(), paths::roomTranscript(server(), names[0]).relative);
+    QStringList listed = store->listFiles(paths::roomsFolder(server()), ".txt");
+    listed.sort();
+    EXPECT_EQ(listed, expected);
+    listed = store->listFiles(paths::roomsFolder(server()));
+    listed.sort();
+    EXPECT_EQ(listed, expected);
 }
 
 TEST_P(FileSystemTest, FailuresNameTheFileAndWhatFailed)
