@@ -10,7 +10,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
+
+#include <fcntl.h>
+#include <stdio.h>
 
 using namespace store;
 
@@ -114,6 +119,45 @@ TEST_P(LinksTest, ALinkInsideTheStoreIsNeverFollowedAndTheMessageNamesIt)
         ASSERT_TRUE(diary.open(QIODevice::ReadOnly));
         EXPECT_EQ(diary.readAll(), "private");
     }
+}
+
+TEST_P(LinksTest, ALinkSwappedInWhileTheStoreIsUsedIsNotFollowedEither)
+{
+    // Another user swaps the Lists folder with a link to the victim's folder over and over, each
+    // swap at once (RENAME_EXCHANGE): a path checked a moment ago may lead elsewhere when opened.
+    QFile planted(victim.filePath("Lobby.txt"));
+    ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+    planted.write("private");
+    planted.close();
+    env->rawWrite("Chat/Lists/Lobby.txt", "End of List");
+    plant("Chat/Elsewhere", victim.path());
+    const QByteArray lists = QFile::encodeName(QDir(server()).filePath("Chat/Lists"));
+    const QByteArray elsewhere = QFile::encodeName(QDir(server()).filePath("Chat/Elsewhere"));
+    std::atomic<bool> done = false;
+    std::thread swapping([&] {
+        while (!done)
+            ::renameat2(AT_FDCWD, lists.constData(), AT_FDCWD, elsewhere.constData(), RENAME_EXCHANGE);
+    });
+    FileSystem& fs = env->backends().forServerPath(server());
+    // Writes in place open the file; a local folder's rename writes are checked when resolved.
+    const bool writesInPlace = GetParam().name == "MountedShare";
+    int reads = 0;
+    for (int i = 0; i < 3000; ++i) {
+        try {
+            EXPECT_NE(fs.readAll("\\Chat\\Lists\\Lobby.txt"), "private") << "read through the link";
+            ++reads;
+            if (writesInPlace)
+                fs.replace("\\Chat\\Lists\\Lobby.txt", "End of List");
+        } catch (const StoreError&) {
+        }
+    }
+    done = true;
+    swapping.join();
+    EXPECT_GT(reads, 0);
+    QFile diary(victim.filePath("Lobby.txt"));
+    ASSERT_TRUE(diary.open(QIODevice::ReadOnly));
+    EXPECT_EQ(diary.readAll(), "private");
+    EXPECT_EQ(victimFiles(), (QStringList{"Lobby.txt", "diary.txt"}));
 }
 
 TEST_P(LinksTest, LinksAreLeftOutOfListings)
