@@ -9,4 +9,8 @@ namespace platform {
 // be set to anything.
 QString loginName();
 
+// The account name alone, without a leading "DOMAIN\" or a trailing "@realm" that domain-joined
+// machines add; a name that would be nothing without them stays as it is.
+QString bareAccountName(const QString& account);
+
 } // namespace platform

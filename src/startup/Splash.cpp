@@ -49,6 +49,13 @@ Splash::Splash(app::Program& program) : program_(program), picture_(ui::pictures
                         {24, 284, 380, 18});
     Label2->setStyleSheet(onPicture + QStringLiteral("font-size: 11px;"));
 
+    Label3 = new QLabel(this);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setGeometry(24, 284, 380, 18);
+    Label3->setTextFormat(Qt::PlainText);
+    Label3->setStyleSheet(onPicture + QStringLiteral("font-size: 11px; font-weight: bold;"));
+    Label3->hide();
+
     TextBox1 = new QLineEdit(this);
     TextBox1->setObjectName(QStringLiteral("TextBox1"));
     TextBox1->setGeometry(24, 258, 210, 24);
@@ -137,7 +144,7 @@ void Splash::Command1_Click()
 {
     program_.backends().askAgainForLogins();
     try {
-        program_.localSettings().save(TextBox1->text());
+        program_.localSettings().save(store::storedServerPath(TextBox1->text()));
     } catch (const store::StoreError& error) {
         program_.dialogs().message(error.message(), ui::Buttons::Ok, ui::Icon::Critical);
         return;
@@ -149,6 +156,14 @@ void Splash::Command1_Click()
 void Splash::Command3_Click()
 {
     program_.end();
+}
+
+void Splash::setPathProblem(const QString& problem)
+{
+    // The line takes the place of the maker line while it has something to say.
+    Label3->setText(problem);
+    Label3->setVisible(!problem.isEmpty());
+    Label2->setVisible(problem.isEmpty());
 }
 
 // Shows a failed file operation and waits for the user on the path entry, the stored path kept.
@@ -173,7 +188,12 @@ void Splash::readINI()
             }
             program_.login().Server->setText(*serverPath);
             const QString server = *serverPath;
-            if (!store.folderExists(store::paths::chatFolder(server))) {
+            const store::StorePath chatFolder = store::paths::chatFolder(server);
+            if (!store.folderExists(chatFolder)) {
+                QString lookedAt = store.display(chatFolder);
+                while (lookedAt.endsWith('\\') || lookedAt.endsWith('/'))
+                    lookedAt.chop(1);
+                setPathProblem(QStringLiteral("No Chat folder found at \"%1\".").arg(lookedAt));
                 program_.localSettings().remove();
                 Timer1_Timer();
                 return;
@@ -186,6 +206,7 @@ void Splash::readINI()
                 continue;
             break;
         }
+        setPathProblem({});
         readUser();
     } catch (const store::StoreError& error) {
         showFailure(error.message());

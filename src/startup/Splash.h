@@ -21,6 +21,8 @@ public:
 
     QLabel* Label1;
     QLabel* Label2;
+    // One line below the path entry: why the last path was not taken.
+    QLabel* Label3;
     QLineEdit* TextBox1;
     QPushButton* Command1;
     QPushButton* Command3;
@@ -46,6 +48,8 @@ private:
     void successful();
     void Command2_Click();
     void showFailure(const QString& message);
+    // Says on the line below the entry why the path was not taken; empty: clears it.
+    void setPathProblem(const QString& problem);
 
     app::Program& program_;
     QPixmap picture_;

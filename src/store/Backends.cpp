@@ -3,7 +3,29 @@
 #include "store/LocalFileSystem.h"
 #include "store/StoreError.h"
 
+#include <QUrl>
+
 namespace store {
+
+QString storedServerPath(const QString& typed)
+{
+    QString path = typed.trimmed();
+    if (path.startsWith('/'))
+        return path;
+    static const QString smbScheme = QStringLiteral("smb://");
+    if (path.startsWith(smbScheme, Qt::CaseInsensitive)) {
+        QStringList pieces = path.mid(smbScheme.size()).split('/');
+        for (QString& piece : pieces)
+            piece = QUrl::fromPercentEncoding(piece.toUtf8());
+        path = pieces.join('\\');
+    } else {
+        while (path.startsWith('\\'))
+            path.remove(0, 1);
+    }
+    while (path.endsWith('\\'))
+        path.chop(1);
+    return path;
+}
 
 Backends::Backends()
     : opener_([this](const QString& serverPath) { return open(serverPath, mounts_, logins_, smbOptions_); })

@@ -28,6 +28,12 @@ struct RootPlace {
     QStringList folders;
 };
 
+// A server path as a user types it, in the form it is stored and then used as it is: the share form
+// "machine\share\folders" as typed, and also the Windows form "\\machine\share\folders" and a file
+// manager's "smb://machine/share/folders" (percent escapes decoded). Separators at the end and
+// blanks around the text are dropped; a local folder ("/srv/chat") is otherwise kept as typed.
+QString storedServerPath(const QString& typed);
+
 // Server path -> store root -> the backend that serves it. Each distinct server path is resolved
 // once and its backend reused; the server path itself is never normalised.
 //  - "/srv/chat" (a server path beginning with "/"): that local folder.

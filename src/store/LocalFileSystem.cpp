@@ -10,6 +10,13 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace store {
 
@@ -40,6 +47,43 @@ bool isUsablePiece(const QString& piece)
     return !piece.isEmpty() && piece != "." && piece != ".." && !piece.contains('/') && !piece.contains(QChar(0));
 }
 
+QString joined(const QString& folder, const QString& name)
+{
+    return folder + (folder.endsWith('/') ? "" : "/") + name;
+}
+
+// What an entry is, the entry itself and not what a link in its place points to.
+std::filesystem::file_type entryType(const QString& path)
+{
+    std::error_code error;
+    return std::filesystem::symlink_status(nativePath(path), error).type();
+}
+
+QString linkReason(const QString& entry)
+{
+    return QStringLiteral("\"%1\" is a symbolic link, and links inside the store are never followed").arg(entry);
+}
+
+// A descriptor closed when it goes out of scope.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() { reset(-1); }
+    void reset(int fd)
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = fd;
+    }
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
 } // namespace
 
 LocalFileSystem::LocalFileSystem(const QString& rootFolder, Replacement replacement)
@@ -55,50 +99,84 @@ QString LocalFileSystem::displayPath(const QString& path) const
     return root_ + (root_.endsWith('/') ? "" : "/") + pieces.join('/');
 }
 
-std::optional<QString> LocalFileSystem::resolve(const QString& path) const
+std::optional<QString> LocalFileSystem::resolve(const QString& path, const QString& action) const
 {
+    // The root is where the user's server path leads, through links of their choosing; below it
+    // every entry is checked as itself and a link is refused.
     QString current = root_;
     bool parentFound = QFileInfo(current).isDir();
     for (const QString& piece : piecesOf(path)) {
         if (!isUsablePiece(piece))
             return std::nullopt;
-        const QString exact = current + (current.endsWith('/') ? "" : "/") + piece;
-        if (!parentFound || QFileInfo::exists(exact)) {
-            current = exact;
-            parentFound = parentFound && QFileInfo(exact).isDir();
-            continue;
-        }
-        const QStringList entries =
-            QDir(current).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        const QString exact = joined(current, piece);
         QString match = piece;
-        for (const QString& entry : entries) {
-            if (entry.compare(piece, Qt::CaseInsensitive) == 0) {
-                match = entry;
-                break;
+        if (parentFound && entryType(exact) == std::filesystem::file_type::not_found) {
+            const QStringList entries = QDir(current).entryList(
+                QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+            for (const QString& entry : entries) {
+                if (entry.compare(piece, Qt::CaseInsensitive) == 0) {
+                    match = entry;
+                    break;
+                }
             }
         }
-        current = current + (current.endsWith('/') ? "" : "/") + match;
-        parentFound = match != piece && QFileInfo(current).isDir();
+        current = joined(current, match);
+        const std::filesystem::file_type type = parentFound ? entryType(current) : std::filesystem::file_type::not_found;
+        if (type == std::filesystem::file_type::symlink)
+            throw StoreError::failed(action, displayPath(path), linkReason(current));
+        parentFound = type == std::filesystem::file_type::directory;
     }
     return current;
 }
 
 QString LocalFileSystem::resolveOrThrow(const QString& path, const QString& action) const
 {
-    if (auto real = resolve(path))
+    if (auto real = resolve(path, action))
         return *real;
     throw StoreError::failed(action, displayPath(path), QStringLiteral("the name cannot be used for a file"));
 }
 
+void LocalFileSystem::openNoFollow(QFile& file, const QString& path, const QString& real, int flags,
+                                   QIODevice::OpenMode mode, const QString& action) const
+{
+    // Opened piece by piece, each folder and then the file refusing a link, so a link planted after
+    // the path was resolved is not followed either.
+    const QString relative = real.mid(root_.size());
+    const QStringList pieces = relative.split('/', Qt::SkipEmptyParts);
+    Descriptor folder(::open(QFile::encodeName(root_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    QString reached = root_;
+    for (qsizetype i = 0; folder.get() >= 0 && i < pieces.size(); ++i) {
+        reached = joined(reached, pieces[i]);
+        const bool last = i + 1 == pieces.size();
+        const int pieceFlags = last ? flags : O_RDONLY | O_DIRECTORY;
+        Descriptor next(::openat(folder.get(), QFile::encodeName(pieces[i]).constData(),
+                                 pieceFlags | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (next.get() < 0) {
+            const int error = errno;
+            if (error == ELOOP || (error == ENOTDIR && entryType(reached) == std::filesystem::file_type::symlink))
+                throw StoreError::failed(action, displayPath(path), linkReason(reached));
+            throw StoreError::failed(action, displayPath(path), QString::fromLocal8Bit(strerror(error)));
+        }
+        if (last) {
+            if (!file.open(next.get(), mode, QFileDevice::AutoCloseHandle))
+                throw StoreError::failed(action, displayPath(path), file.errorString());
+            next.release();
+            return;
+        }
+        folder.reset(next.release());
+    }
+    throw StoreError::failed(action, displayPath(path), QString::fromLocal8Bit(strerror(errno)));
+}
+
 bool LocalFileSystem::fileExists(const QString& path)
 {
-    const auto real = resolve(path);
+    const auto real = resolve(path, QStringLiteral("look for"));
     return real && QFileInfo(*real).isFile();
 }
 
 bool LocalFileSystem::folderExists(const QString& path)
 {
-    const auto real = resolve(path);
+    const auto real = resolve(path, QStringLiteral("look for"));
     return real && QFileInfo(*real).isDir();
 }
 
@@ -115,7 +193,7 @@ void LocalFileSystem::createFolder(const QString& path)
 FileStamp LocalFileSystem::stamp(const QString& path)
 {
     FileStamp result;
-    const auto real = resolve(path);
+    const auto real = resolve(path, QStringLiteral("look at"));
     if (!real)
         return result;
     std::error_code error;
@@ -138,9 +216,8 @@ QByteArray LocalFileSystem::readAll(const QString& path)
     const QString real = resolveOrThrow(path, action);
     if (!QFileInfo(real).isFile())
         throw StoreError::failed(action, displayPath(path), QStringLiteral("the file does not exist"));
-    QFile file(real);
-    if (!file.open(QIODevice::ReadOnly))
-        throw StoreError::failed(action, displayPath(path), file.errorString());
+    QFile file;
+    openNoFollow(file, path, real, O_RDONLY, QIODevice::ReadOnly, action);
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw StoreError::failed(action, displayPath(path), file.errorString());
@@ -149,9 +226,8 @@ QByteArray LocalFileSystem::readAll(const QString& path)
 
 void LocalFileSystem::replaceInPlace(const QString& path, const QString& real, const QByteArray& bytes)
 {
-    QFile file(real);
-    if (!file.open(QIODevice::ReadWrite))
-        throw StoreError::failed(QStringLiteral("write"), displayPath(path), file.errorString());
+    QFile file;
+    openNoFollow(file, path, real, O_RDWR | O_CREAT, QIODevice::ReadWrite, QStringLiteral("write"));
     if (file.write(bytes) != bytes.size() || !file.flush() || !file.resize(bytes.size()))
         throw StoreError::failed(QStringLiteral("write"), displayPath(path), file.errorString());
 }
@@ -229,7 +305,7 @@ QStringList LocalFileSystem::listFiles(const QString& folder)
     const QString real = resolveOrThrow(folder, action);
     if (!QFileInfo(real).isDir())
         throw StoreError::failed(action, displayPath(folder), QStringLiteral("the folder does not exist"));
-    return QDir(real).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    return QDir(real).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::Name);
 }
 
 } // namespace store

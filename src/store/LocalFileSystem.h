@@ -2,6 +2,8 @@
 
 #include "store/FileSystem.h"
 
+#include <QFile>
+
 #include <optional>
 
 namespace store {
@@ -33,8 +35,12 @@ public:
 private:
     // The real path of `path`: each piece found exactly, else ignoring case; pieces not found are
     // kept as given. Nothing when a piece cannot name a file here ("", ".", "..", or with a "/").
-    std::optional<QString> resolve(const QString& path) const;
+    // A piece that is a symbolic link is never followed: StoreError for `action`, naming the link.
+    std::optional<QString> resolve(const QString& path, const QString& action) const;
     QString resolveOrThrow(const QString& path, const QString& action) const;
+    // Opens `real` (resolved from `path`) with open(2) `flags`, following no link below the root.
+    void openNoFollow(QFile& file, const QString& path, const QString& real, int flags, QIODevice::OpenMode mode,
+                      const QString& action) const;
 
     void replaceInPlace(const QString& path, const QString& real, const QByteArray& bytes);
 

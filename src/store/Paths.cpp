@@ -11,17 +11,18 @@ const QString users = chat + QStringLiteral("Users\\");
 const QString rooms = chat + QStringLiteral("Rooms\\");
 const QString passwords = rooms + QStringLiteral("PW\\");
 const QString lists = chat + QStringLiteral("Lists\\");
-const QString extension = QStringLiteral(".txt");
 
 StorePath keyed(const QString& server, const QString& folder, const QString& key, KeyKind kind)
 {
     checkKey(key, kind);
-    return {server, folder + key + extension};
+    return {server, folder + key + keyExtension};
 }
 
+// A listed file stands for the key its name holds before the extension.
 StorePath listed(const QString& server, const QString& folder, const QString& fileName, KeyKind kind)
 {
-    checkKey(fileName, kind);
+    checkKey(fileName.endsWith(keyExtension, Qt::CaseInsensitive) ? fileName.chopped(keyExtension.size()) : fileName,
+             kind);
     return {server, folder + fileName};
 }
 
@@ -48,12 +49,16 @@ StorePath userRecordFile(const QString& server, const QString& fileName)
 
 StorePath roomTranscript(const QString& server, const QString& roomName)
 {
-    return keyed(server, rooms, roomName, KeyKind::RoomName);
+    StorePath path = keyed(server, rooms, roomName, KeyKind::RoomName);
+    path.mayBeEmpty = true;
+    return path;
 }
 
 StorePath roomTranscriptFile(const QString& server, const QString& fileName)
 {
-    return listed(server, rooms, fileName, KeyKind::RoomName);
+    StorePath path = listed(server, rooms, fileName, KeyKind::RoomName);
+    path.mayBeEmpty = true;
+    return path;
 }
 
 StorePath roomPassword(const QString& server, const QString& roomName)

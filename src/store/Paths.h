@@ -9,6 +9,9 @@ namespace store {
 struct StorePath {
     QString serverPath;
     QString relative;
+    // The file may hold nothing (a transcript an administrator emptied). Every other file is always
+    // written with content, so found empty it is being written or damaged.
+    bool mayBeEmpty = false;
 
     // The whole path as the platform of old spelled it: "\\" + server path + the rest.
     QString text() const { return QStringLiteral("\\\\") + serverPath + relative; }

@@ -11,25 +11,39 @@ namespace store {
 
 namespace {
 
-// One read that nobody disturbed: the file's size and time were the same before and after it,
-// and it returned as many bytes as the file holds.
-Poll readOnce(FileSystem& fs, const QString& path)
+// One look at a file. A read is trusted when nobody disturbed it: the file's size and time were
+// the same before and after it, and it returned as many bytes as the file holds. An empty file
+// looks like one that a writer has cut and not yet written, so it is read as empty only when it
+// may hold nothing and stays empty and unchanged for the settle time.
+struct Attempt {
+    Poll poll;
+    bool empty = false;  // the file held nothing
+};
+
+Attempt readOnce(FileSystem& fs, const StorePath& path, int settleMs)
 {
-    const FileStamp before = fs.stamp(path);
+    const FileStamp before = fs.stamp(path.relative);
     if (!before.exists)
-        return {PollState::Missing, {}};
+        return {{PollState::Missing, {}}};
     QByteArray bytes;
     try {
-        bytes = fs.readAll(path);
+        bytes = fs.readAll(path.relative);
     } catch (const StoreError&) {
-        if (!fs.stamp(path).exists)
-            return {PollState::Missing, {}};
+        if (!fs.stamp(path.relative).exists)
+            return {{PollState::Missing, {}}};
         throw;
     }
-    const FileStamp after = fs.stamp(path);
-    if (before != after || bytes.size() != after.size || bytes.isEmpty())
-        return {PollState::Unsettled, {}};
-    return {PollState::Read, bytes};
+    const FileStamp after = fs.stamp(path.relative);
+    if (before != after || bytes.size() != after.size)
+        return {{PollState::Unsettled, {}}};
+    if (!bytes.isEmpty())
+        return {{PollState::Read, bytes}};
+    if (!path.mayBeEmpty)
+        return {{PollState::Unsettled, {}}, true};
+    QThread::msleep(settleMs);
+    if (fs.stamp(path.relative) != after)
+        return {{PollState::Unsettled, {}}};
+    return {{PollState::Read, {}}, true};
 }
 
 } // namespace
@@ -63,17 +77,19 @@ void Store::createFolder(const StorePath& path)
 
 QByteArray Store::readTrusted(FileSystem& fs, const StorePath& path)
 {
-    PollState last = PollState::Missing;
+    Attempt last;
     for (int attempt = 0; attempt < timing_.readAttempts; ++attempt) {
         if (attempt > 0)
             QThread::msleep(timing_.readRetryMs);
-        const Poll poll = readOnce(fs, path.relative);
-        if (poll.state == PollState::Read)
-            return poll.bytes;
-        last = poll.state;
+        last = readOnce(fs, path, timing_.settleMs);
+        if (last.poll.state == PollState::Read)
+            return last.poll.bytes;
     }
-    const QString reason = last == PollState::Missing ? QStringLiteral("the file does not exist")
-                                                      : QStringLiteral("the file is empty or keeps changing");
+    QString reason = QStringLiteral("the file keeps changing");
+    if (last.poll.state == PollState::Missing)
+        reason = QStringLiteral("the file does not exist");
+    else if (last.empty)
+        reason = QStringLiteral("the file is empty");
     throw StoreError::failed(QStringLiteral("read"), fs.displayPath(path.relative), reason);
 }
 
@@ -84,7 +100,7 @@ QByteArray Store::read(const StorePath& path)
 
 Poll Store::poll(const StorePath& path)
 {
-    return readOnce(fs(path), path.relative);
+    return readOnce(fs(path), path, timing_.settleMs).poll;
 }
 
 void Store::write(const StorePath& path, const QByteArray& bytes)

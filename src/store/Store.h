@@ -15,7 +15,8 @@ namespace store {
 enum class PollState {
     Read,      // the bytes are the whole file, read while nobody changed it
     Missing,   // no such file
-    Unsettled  // empty, short or changing while read: keep what is shown and try at the next tick
+    Unsettled  // changing while read, short, or empty where content must be: keep what is shown and
+               // try at the next tick
 };
 
 struct Poll {
@@ -27,14 +28,19 @@ struct Poll {
 // rules that keep clients on many machines from destroying one another's files:
 //  - every write of a shared file happens under that file's lock (FileLock);
 //  - a read that must keep old content (putting a line in front, removing an entry) is trusted
-//    only when the file did not change while it was read and is not empty; otherwise it is retried
-//    briefly and then reported, with nothing written;
+//    only when the file did not change while it was read; otherwise it is retried briefly and then
+//    reported, with nothing written;
+//  - an empty file is being written, unless the path says the file may be empty (StorePath) and it
+//    stays empty and unchanged for the settle time: then it is read as empty;
 //  - lists of folders never show the program's own lock and scratch files.
 class Store {
 public:
     struct Timing {
         int readAttempts = 20;   // for reads whose content must be there
         int readRetryMs = 25;
+        // How long an empty file must stay empty and unchanged to count as empty rather than as
+        // being written.
+        int settleMs = 150;
     };
 
     explicit Store(Backends& backends, text::Codec codec = text::Codec(platform::CodePage::system()));
@@ -50,7 +56,7 @@ public:
     bool folderExists(const StorePath& path);
     void createFolder(const StorePath& path);
 
-    // The whole file, which must hold something.
+    // The whole file, which must hold something unless the path says it may be empty.
     QByteArray read(const StorePath& path);
     // One look at the file for a timer: never throws for a missing, empty or changing file.
     Poll poll(const StorePath& path);

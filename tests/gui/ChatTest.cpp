@@ -104,6 +104,35 @@ TEST_P(EndToEndTest, TwoPeopleChat)
     EXPECT_EQ(items(ann->chat().UsrList), QStringList({"Ann (ann)"}));
 }
 
+TEST_P(EndToEndTest, ARoomWhoseContentWasSavedEmptyStaysUsable)
+{
+    makeRoom("Lobby", "Ann");
+    auto ann = client("ann");
+    auto bob = client("bob");
+    ann->start();
+    bob->start();
+    ann->enter("Ann", "Lobby");
+    ASSERT_TRUE(ann->chat().isVisible());
+
+    // An administrator saved the room's content empty: the members see it empty.
+    put("Rooms/Lobby.txt", "");
+    EXPECT_TRUE(ann->chat().Timer1->tick());
+    EXPECT_EQ(ann->chat().said(), "");
+
+    // A newcomer gets in, and posting puts the line in front of nothing.
+    bob->enter("Bob", "Lobby");
+    ASSERT_TRUE(bob->chat().isVisible());
+    EXPECT_EQ(bytes("Rooms/Lobby.txt"), QByteArray(" -- Bob has joined this room. --\r\n"));
+    ann->chat().Say->setText("hello");
+    ann->chat().CommandButton1->click();
+    EXPECT_EQ(ann->chat().Say->text(), "");
+    EXPECT_EQ(bytes("Rooms/Lobby.txt"), QByteArray("Ann -- hello\r\n -- Bob has joined this room. --\r\n"));
+    EXPECT_TRUE(ann->chat().Timer1->tick());
+    EXPECT_EQ(ann->chat().said(), "Ann -- hello\r\n -- Bob has joined this room. --\r\n");
+    EXPECT_TRUE(ann->dialogs.shown.isEmpty()) << ann->dialogs.texts().join('|').toStdString();
+    EXPECT_TRUE(bob->dialogs.shown.isEmpty()) << bob->dialogs.texts().join('|').toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(, EndToEndTest, ::testing::Values(Where::Folder, Where::Share),
                          [](const ::testing::TestParamInfo<Where>& info) {
                              return info.param == Where::Share ? "OnTheShare" : "OnAFolder";
@@ -217,23 +246,6 @@ TEST_F(ChatTest, MemberListIsSortedIgnoringCaseAndStopsAtTheTerminator)
     ann->start();
     ann->enter("Ann", "Lobby");
     EXPECT_EQ(items(ann->chat().UsrList), QStringList({"", "Ann (a)", "bob (b)", "zed (z)"}));
-}
-
-TEST_F(ChatTest, PostingIntoAnEmptiedTranscriptWritesNothingAndKeepsTheText)
-{
-    makeRoom("Lobby", "Ann");
-    auto ann = client("ann");
-    ann->start();
-    ann->enter("Ann", "Lobby");
-    put("Rooms/Lobby.txt", "");
-
-    ann->chat().Say->setText("are you there?");
-    ann->chat().CommandButton1->click();
-
-    EXPECT_EQ(bytes("Rooms/Lobby.txt"), QByteArray());
-    EXPECT_EQ(ann->chat().Say->text(), "are you there?");
-    ASSERT_EQ(ann->dialogs.shown.size(), 1);
-    EXPECT_TRUE(ann->dialogs.shown[0].text.contains("Lobby.txt")) << ann->dialogs.shown[0].text.toStdString();
 }
 
 TEST_F(ChatTest, AdministratorClearsTheRoom)

@@ -117,10 +117,13 @@ TEST_F(RoomAdminTest, EachRefreshReplacesTheBoxesWithTheFiles)
     EXPECT_TRUE(screen.Timer1->tick());
     EXPECT_EQ(screen.RoomContent->textCursor().position(), 5);
 
-    // A file caught empty (being written) keeps what is shown.
+    // A transcript that stays empty is an emptied room and is shown so; a member list caught empty
+    // is being written (or damaged) and keeps what is shown.
     put("Rooms/Lobby.txt", "");
+    put("Lists/Lobby.txt", "");
     EXPECT_TRUE(screen.Timer1->tick());
-    EXPECT_EQ(screen.RoomContent->lines().join("\r\n"), QString::fromUtf8(transcript));
+    EXPECT_EQ(screen.RoomContent->lines().join("\r\n"), "");
+    EXPECT_EQ(screen.UserList->lines().join("\r\n"), "Carol (carol)\r\n" + QString::fromUtf8(members));
     EXPECT_TRUE(admin->dialogs.shown.isEmpty());
 }
 
@@ -356,6 +359,23 @@ TEST_F(RoomAdminTest, AMissingMemberListIsReportedOnceAndNothingIsSavedUntilItIs
     EXPECT_TRUE(admin->dialogs.shown[1].text.contains("Lobby.txt"));
     EXPECT_FALSE(exists("Rooms/Lobby.txt"));
     EXPECT_TRUE(screen.isVisible());
+}
+
+TEST_F(RoomAdminTest, AnEmptyTranscriptIsShownEmptyAndCanBeSaved)
+{
+    putLobby();
+    put("Rooms/Lobby.txt", "");
+    auto admin = administrator();
+    admin::frmRoomAdmin& screen = openLobby(*admin);
+    EXPECT_EQ(screen.RoomContent->lines().join("\r\n"), "");
+    EXPECT_TRUE(screen.SaveData->isEnabled());
+    EXPECT_TRUE(screen.Timer1->tick());
+    EXPECT_TRUE(screen.SaveData->isEnabled());
+
+    screen.RoomContent->setPlainText(" -- Chatroom created by Ann --");
+    screen.SaveData->click();
+    EXPECT_EQ(bytes("Rooms/Lobby.txt"), QByteArray(" -- Chatroom created by Ann --"));
+    EXPECT_TRUE(admin->dialogs.shown.isEmpty()) << admin->dialogs.texts().join('|').toStdString();
 }
 
 TEST_F(RoomAdminTest, AnUnreadablePasswordFileIsReportedAndNotRemovedBySaving)

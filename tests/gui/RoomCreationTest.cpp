@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -131,14 +132,24 @@ TEST_F(RoomCreationTest, ARoomCreatedMeanwhileIsNotOverwritten)
 
 TEST_F(RoomCreationTest, ARefusedNameWritesNothingNotEvenTheRoomList)
 {
+    // Each refused before anything is written, with a message that names the room as typed.
+    const QString names[] = {"CON", "CONIN$", QString("Lob") + QChar(0x200b) + "by",
+                             // Its lock file's name would be too long for the share.
+                             QString(245, 'r')};
     auto ann = client("ann");
     ann->start();
-    ann->program().newRoom().offer("CON");
-    ann->program().newRoom().Command1->click();
-    EXPECT_EQ(bytes("Rooms.txt"), QByteArray("End of List"));
-    EXPECT_FALSE(exists("Rooms/CON.txt"));
-    ASSERT_EQ(ann->dialogs.shown.size(), 1);
-    EXPECT_EQ(ann->dialogs.shown[0].icon, ui::Icon::Critical);
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        ann->dialogs.shown.clear();
+        ann->program().newRoom().offer(name);
+        ann->program().newRoom().Command1->click();
+        EXPECT_EQ(bytes("Rooms.txt"), QByteArray("End of List"));
+        EXPECT_EQ(QDir(file("Rooms")).entryList(QDir::Files | QDir::Hidden, QDir::Name), QStringList{});
+        ASSERT_EQ(ann->dialogs.shown.size(), 1);
+        EXPECT_EQ(ann->dialogs.shown[0].icon, ui::Icon::Critical);
+        EXPECT_TRUE(ann->dialogs.shown[0].text.startsWith("The room name \"")) << ann->dialogs.shown[0].text.toStdString();
+        EXPECT_FALSE(ann->dialogs.shown[0].text.contains("parlo-lock")) << ann->dialogs.shown[0].text.toStdString();
+    }
 }
 
 TEST_F(RoomCreationTest, BoxesKeepTheirStateForTheNextRoomAndCancelWritesNothing)

@@ -1,4 +1,5 @@
 #include "GuiFixture.h"
+#include "SambaFixture.h"
 
 #include "platform/Locations.h"
 #include "ui/Controls.h"
@@ -71,6 +72,57 @@ TEST_F(StartupTest, WrongPathIsForgottenAndAskedAgain)
     ann->splash().Command1->click();
     EXPECT_FALSE(QFile::exists(ann->settingsPath));
     EXPECT_FALSE(ann->login().isVisible());
+}
+
+// The start-up screen on the Samba share, reached by its server path in every form users type.
+class SharePathTest : public GuiTest {
+protected:
+    void SetUp() override { place_ = shareStore(SambaServer::shared(), "parlo"); }
+
+    // Starts a client with no settings and types `typed` on the path entry.
+    std::unique_ptr<Client> typeAtFirstStart(const QString& loginName, const QString& typed)
+    {
+        auto c = client(loginName);
+        c->program().start();
+        c->splash().Timer1->tick();
+        c->splash().TextBox1->setText(typed);
+        c->splash().Command1->click();
+        return c;
+    }
+};
+
+TEST_F(SharePathTest, TheWindowsAndFileManagerFormsAreTakenAndStoredInTheShareForm)
+{
+    const QString share = root();  // 127.0.0.1\parlo\<folder>
+    const QString typed[] = {share, "\\\\" + share, "\\\\" + share + "\\", "smb://" + QString(share).replace('\\', '/'),
+                             "smb://" + QString(share).replace('\\', '/') + "/"};
+    int n = 0;
+    for (const QString& path : typed) {
+        SCOPED_TRACE(path.toStdString());
+        auto c = typeAtFirstStart(QString("user%1").arg(++n), path);
+        EXPECT_TRUE(c->login().isVisible());
+        EXPECT_EQ(readFile(c->settingsPath), share.toUtf8());
+        EXPECT_EQ(c->login().Server->text(), share);
+        EXPECT_TRUE(c->dialogs.shown.isEmpty()) << c->dialogs.texts().join('|').toStdString();
+    }
+}
+
+TEST_F(SharePathTest, APathWithNoChatFolderSaysWhatWasLookedFor)
+{
+    const QString nowhere = root() + "\\nowhere";
+    auto ann = typeAtFirstStart("ann", "\\\\" + nowhere + "\\");
+    EXPECT_FALSE(ann->login().isVisible());
+    EXPECT_TRUE(ann->splash().TextBox1->isVisible());
+    EXPECT_EQ(ann->splash().Label1->text(), "Please enter path to Server");
+    EXPECT_TRUE(ann->splash().Label3->isVisible());
+    EXPECT_EQ(ann->splash().Label3->text(), "No Chat folder found at \"\\\\" + nowhere + "\\Chat\".");
+    EXPECT_FALSE(QFile::exists(ann->settingsPath));
+
+    // The right path clears the line.
+    ann->splash().TextBox1->setText(root());
+    ann->splash().Command1->click();
+    EXPECT_TRUE(ann->login().isVisible());
+    EXPECT_EQ(ann->splash().Label3->text(), "");
 }
 
 TEST_F(StartupTest, QuitOnThePathEntryEndsTheProgramWritingNothing)

@@ -34,6 +34,31 @@ TEST(Platform, LoginNameComesFromTheAccountNotTheEnvironment)
     EXPECT_EQ(platform::loginName(), QString::fromLocal8Bit(getpwuid(geteuid())->pw_name));
 }
 
+TEST(Platform, TheLoginNameIsTheBareAccountName)
+{
+    // Domain-joined machines name accounts "DOMAIN\user" or "user@realm"; the user record and member
+    // entries are keyed by the account name alone, as on the Windows side.
+    struct Case {
+        const char* account;
+        const char* login;
+    };
+    const Case cases[] = {
+        {"jsmith", "jsmith"},
+        {"OFFICE\\jsmith", "jsmith"},
+        {"jsmith@office.example", "jsmith"},
+        {"office.example\\jsmith@office.example", "jsmith"},
+        {"J.Smith", "J.Smith"},
+        {"ann-marie_o", "ann-marie_o"},
+        {"Administrator", "Administrator"},
+        {"OFFICE\\Administrator", "Administrator"},
+        // Nothing left but the domain or the realm: the name stays as it is, so its problem is shown.
+        {"OFFICE\\", "OFFICE\\"},
+        {"@office.example", "@office.example"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::bareAccountName(QString::fromUtf8(c.account)), QString::fromUtf8(c.login)) << c.account;
+}
+
 TEST(Platform, LocalSettingsLiveInTheConfigFolder)
 {
     {

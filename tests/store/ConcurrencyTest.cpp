@@ -139,8 +139,60 @@ TEST(TrustedReads, ActOnlyOnAFileThatHeldStill)
     }
 
     EXPECT_EQ(shared.poll(paths::roomTranscript(dir.path(), "Gone")).state, PollState::Missing);
+}
+
+// A folder where another client fills an empty file while the reader waits to see it settle: the
+// `fillOnStamp`-th look at the stamp of `filled` from now on finds `content` there.
+class FillingFileSystem : public LocalFileSystem {
+public:
+    using LocalFileSystem::LocalFileSystem;
+
+    QString filled;
+    int fillOnStamp = 0;
+    QByteArray content;
+
+    FileStamp stamp(const QString& path) override
+    {
+        if (path == filled && fillOnStamp > 0 && --fillOnStamp == 0)
+            LocalFileSystem::replace(path, content);
+        return LocalFileSystem::stamp(path);
+    }
+};
+
+TEST(TrustedReads, AnEmptyFileIsEmptyOnlyWhenItStaysSoAndMayBeEmpty)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("Chat/Rooms");
+    QDir(dir.path()).mkpath("Chat/Lists");
+    FillingFileSystem* filling = nullptr;
+    Backends backends([&](const QString& root) {
+        auto fs = std::make_unique<FillingFileSystem>(root);
+        filling = fs.get();
+        return fs;
+    });
+    Store shared(backends);
+    shared.setTiming({5, 1, 10});
+    const StorePath lobby = paths::roomTranscript(dir.path(), "Lobby");
+    const StorePath members = paths::memberList(dir.path(), "Lobby");
     shared.write(lobby, "");
+    shared.write(members, "");
+
+    // Held still through the settle time: an emptied room. A member list is never empty.
+    const Poll emptied = shared.poll(lobby);
+    EXPECT_EQ(emptied.state, PollState::Read);
+    EXPECT_EQ(emptied.bytes, "");
+    EXPECT_EQ(shared.poll(members).state, PollState::Unsettled);
+
+    // Filled while the reader waited (the third look at its stamp: before, after, settled): being
+    // written, so a poll keeps what it shows and a writer puts its line in front of the new content.
+    filling->filled = lobby.relative;
+    filling->content = " -- Chatroom created by Ann --";
+    filling->fillOnStamp = 3;
     EXPECT_EQ(shared.poll(lobby).state, PollState::Unsettled);
+    shared.write(lobby, "");
+    filling->fillOnStamp = 3;
+    shared.putInFront(lobby, "Bob -- hi");
+    EXPECT_EQ(shared.read(lobby), "Bob -- hi\r\n -- Chatroom created by Ann --");
 }
 
 } // namespace

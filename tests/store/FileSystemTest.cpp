@@ -1,7 +1,9 @@
 // The file operations under every backend: letter case, replacement, exclusive creation, listing.
+#include "QtPrinters.h"
 #include "StoreEnvironment.h"
 
 #include "store/FileLock.h"
+#include "store/RoomFiles.h"
 #include "store/StoreError.h"
 
 using namespace store;
@@ -98,6 +100,26 @@ TEST_P(FileSystemTest, StoreListsHideLockAndScratchFiles)
     EXPECT_EQ(env->rawList("Chat/Users"), QStringList{"ann.txt"});  // released locks are gone
 }
 
+TEST_P(FileSystemTest, RoomsNamedLikeHelperFilesAreListedAndTheirHelperFilesAreNot)
+{
+    // No user name can meet the rule that hides helper files: rooms created with the helper markers
+    // in their names are listed, while a lock taken on them is not.
+    const QStringList names = {"a.parlo-tmp-b", "x.parlo-lock", ".parlo-tmp-", "Notes.parlo-lock.parlo-tmp-1"};
+    for (const QString& name : names)
+        ASSERT_TRUE(rooms::createTranscript(*store, server(), name, "Ann")) << name.toStdString();
+    QStringList expected;
+    for (const QString& name : names)
+        expected << name + ".txt";
+    expected.sort();
+    FileLock lock(fs(), paths::roomTranscript(server(), names[0]).relative);
+    QStringList listed = store->listFiles(paths::roomsFolder(server()), ".txt");
+    listed.sort();
+    EXPECT_EQ(listed, expected);
+    listed = store->listFiles(paths::roomsFolder(server()));
+    listed.sort();
+    EXPECT_EQ(listed, expected);
+}
+
 TEST_P(FileSystemTest, FailuresNameTheFileAndWhatFailed)
 {
     auto messageOf = [](const std::function<void()>& operation) {
@@ -132,6 +154,33 @@ TEST(Backends, ResolveEachServerPathOnce)
     EXPECT_EQ(&backends.forServerPath("/tmp"), &first);
     backends.forServerPath("/var");
     EXPECT_EQ(opened, 2);
+}
+
+TEST(Backends, ATypedServerPathIsStoredInTheShareForm)
+{
+    struct Case {
+        const char* typed;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"fileserver\\office\\parlo", "fileserver\\office\\parlo"},
+        {"\\\\fileserver\\office\\parlo", "fileserver\\office\\parlo"},
+        {"\\\\fileserver\\office\\parlo\\", "fileserver\\office\\parlo"},
+        {"fileserver\\office\\", "fileserver\\office"},
+        {"smb://fileserver/office/parlo", "fileserver\\office\\parlo"},
+        {"SMB://fileserver/office/parlo/", "fileserver\\office\\parlo"},
+        {"smb://fileserver/office%20chat/caf%C3%A9", "fileserver\\office chat\\caf\u00e9"},
+        {"  \\\\fileserver\\office  ", "fileserver\\office"},
+        // A local folder is kept as typed.
+        {"/srv/parlo", "/srv/parlo"},
+        {"/srv/my\\parlo/", "/srv/my\\parlo/"},
+        // Empty pieces inside are not guessed away: such a path leads nowhere and is asked again.
+        {"fileserver\\\\office", "fileserver\\\\office"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(storedServerPath(QString::fromUtf8(c.typed)), QString::fromUtf8(c.stored)) << c.typed;
+    EXPECT_EQ(Backends::locate(storedServerPath("smb://fileserver/office/parlo"), {}).kind, RootPlace::Kind::Share);
 }
 
 TEST(Backends, AServerPathThatLeadsNowhereHasNoChatFolder)

@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <optional>
+#include <thread>
 
 using namespace store;
 
@@ -160,17 +162,64 @@ TEST_P(RoomFilesTest, LeavingRemovesEveryEqualEntryThroughAScratchCopy)
 
 TEST_P(RoomFilesTest, ContentThatMustBeThereIsNeverReplacedWhenItIsNot)
 {
-    // An empty transcript or member list is what a torn read looks like: nothing is written on it.
-    env->rawWrite("Chat/Rooms/Lobby.txt", "");
+    // A member list always holds its terminator: found empty, it is damaged or being written, and
+    // nothing is written on it; the message says the file is empty.
     env->rawWrite("Chat/Lists/Lobby.txt", "");
-    store->setTiming({3, 1});
-    EXPECT_THROW(rooms::addTranscriptLine(*store, server(), "Lobby", "Ann -- hi"), StoreError);
-    EXPECT_THROW(rooms::removeMember(*store, server(), "Lobby", "Ann (ann)", scratch.path()), StoreError);
-    EXPECT_EQ(str(transcript("Lobby")), "");
+    store->setTiming({3, 1, 20});
+    try {
+        rooms::removeMember(*store, server(), "Lobby", "Ann (ann)", scratch.path());
+        ADD_FAILURE() << "an empty member list was rewritten";
+    } catch (const StoreError& error) {
+        EXPECT_TRUE(error.message().endsWith(": the file is empty.")) << error.message().toStdString();
+        EXPECT_TRUE(error.message().contains("Lobby.txt")) << error.message().toStdString();
+    }
+    EXPECT_THROW(rooms::addMember(*store, server(), "Lobby", "Ann (ann)"), StoreError);
+    EXPECT_THROW(rooms::readMembers(*store, server(), "Lobby"), StoreError);
+    EXPECT_EQ(store->poll(paths::memberList(server(), "Lobby")).state, PollState::Unsettled);
     EXPECT_EQ(str(members("Lobby")), "");
     EXPECT_THROW(rooms::addMember(*store, server(), "Gone", "Ann (ann)"), StoreError);
     EXPECT_FALSE(env->rawExists("Chat/Lists/Gone.txt"));
     EXPECT_TRUE(QDir(scratch.path()).isEmpty());
+}
+
+TEST_P(RoomFilesTest, AnEmptyTranscriptThatStaysEmptyIsAnEmptyRoom)
+{
+    // An administrator may save a room's content empty: the room is shown empty and stays usable.
+    env->rawWrite("Chat/Rooms/Lobby.txt", "");
+    store->setTiming({3, 1, 20});
+    const Poll poll = store->poll(paths::roomTranscript(server(), "lobby"));
+    EXPECT_EQ(poll.state, PollState::Read);
+    EXPECT_EQ(str(poll.bytes), "");
+    EXPECT_EQ(str(store->read(paths::roomTranscriptFile(server(), "Lobby.txt"))), "");
+    rooms::addTranscriptLine(*store, server(), "Lobby", rooms::messageLine("Ann", "hi"));
+    EXPECT_EQ(str(transcript("Lobby")), "Ann -- hi\r\n");
+    rooms::addTranscriptLine(*store, server(), "Lobby", rooms::joinedLine("Bob"));
+    EXPECT_EQ(str(transcript("Lobby")), " -- Bob has joined this room. --\r\nAnn -- hi\r\n");
+}
+
+TEST_P(RoomFilesTest, AnEmptyTranscriptBeingFilledIsNotTakenForEmpty)
+{
+    // Another client cuts the file and then writes it: the line goes in front of what it wrote.
+    const QByteArray old = " -- Chatroom created by Ann --";
+    env->rawWrite("Chat/Rooms/Lobby.txt", "");
+    store->setTiming({40, 25, 400});
+    FileSystem& writer = env->backends().forServerPath(server());
+    std::thread filling([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        writer.replace("\\Chat\\Rooms\\Lobby.txt", old);
+    });
+    const Poll poll = store->poll(paths::roomTranscript(server(), "Lobby"));
+    filling.join();
+    EXPECT_FALSE(poll.state == PollState::Read && poll.bytes.isEmpty()) << "a file being written was shown empty";
+
+    env->rawWrite("Chat/Rooms/Lobby.txt", "");
+    std::thread fillingAgain([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        writer.replace("\\Chat\\Rooms\\Lobby.txt", old);
+    });
+    rooms::addTranscriptLine(*store, server(), "Lobby", rooms::messageLine("Bob", "hi"));
+    fillingAgain.join();
+    EXPECT_EQ(str(transcript("Lobby")), str("Bob -- hi\r\n" + old));
 }
 
 PARLO_STORE_SUITE(RoomFilesTest);
