@@ -106,7 +106,7 @@ TEST_P(FileSystemTest, RoomsNamedLikeHelperFilesAreListedAndTheirHelperFilesAreN
     // in their names are listed, while a lock taken on them is not.
     const QStringList names = {"a.parlo-tmp-b", "x.parlo-lock", ".parlo-tmp-", "Notes.parlo-lock.parlo-tmp-1"};
     for (const QString& name : names)
-        ASSERT_TRUE(rooms::createTranscript(*store, server(), name, "Ann")) << name.toStdString();
+        ASSERT_TRUE(rooms::createRoom(*store, server(), name, "Ann", {})) << name.toStdString();
     QStringList expected;
     for (const QString& name : names)
         expected << name + ".txt";

@@ -81,7 +81,7 @@ TEST_P(LinksTest, ALinkInsideTheStoreIsNeverFollowedAndTheMessageNamesIt)
         {"Chat/Rooms/Evil.txt", "diary.txt", "looking for a room",
          [](Store& s, const QString& server) { rooms::roomExists(s, server, "evil"); }},
         {"Chat/Rooms/New.txt", "new.txt", "creating a room over a dangling link",
-         [](Store& s, const QString& server) { rooms::createTranscript(s, server, "New", "Bob"); }},
+         [](Store& s, const QString& server) { rooms::createRoom(s, server, "New", "Bob", {}); }},
         {"Chat/Rooms/Evil.txt", "diary.txt", "an administrator saving a room",
          [](Store& s, const QString& server) { s.write(paths::roomTranscriptFile(server, "Evil.txt"), "x"); }},
         {"Chat/Rooms/Evil.txt", "diary.txt", "clearing a room",
@@ -177,7 +177,7 @@ TEST_P(LinksTest, TheServerPathMayLeadToTheStoreThroughALink)
     ASSERT_FALSE(error) << error.message();
     Store linked(env->backends());
     ASSERT_TRUE(linked.folderExists(paths::chatFolder(linkedRoot)));
-    ASSERT_TRUE(rooms::createTranscript(linked, linkedRoot, "Lobby", "Ann"));
+    ASSERT_TRUE(rooms::createRoom(linked, linkedRoot, "Lobby", "Ann", {}));
     rooms::addTranscriptLine(linked, linkedRoot, "lobby", rooms::joinedLine("Bob"));
     EXPECT_EQ(env->rawRead("Chat/Rooms/Lobby.txt"), " -- Bob has joined this room. --\r\n -- Chatroom created by Ann --");
 }

@@ -102,7 +102,7 @@ TEST_P(StoreTextTest, RoomNamesBeyondAsciiAreTheSameFilesForEveryClient)
                              QString::fromUtf8("\u65e5\u672c")};
     rooms::ensureRoomList(*western, server());
     for (const QString& name : names) {
-        ASSERT_TRUE(rooms::createTranscript(*western, server(), name, "Ann"));
+        ASSERT_TRUE(rooms::createRoom(*western, server(), name, "Ann", {}));
         EXPECT_TRUE(env->rawList("Chat/Rooms").contains(name + ".txt")) << name.toStdString();
         rooms::addToRoomList(*western, server(), name);
     }
