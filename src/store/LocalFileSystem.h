@@ -30,10 +30,11 @@ public:
     void deleteFile(const QString& path) override;
     QStringList listFiles(const QString& folder) override;
 
-private:
     // The real path of `path`: each piece found exactly, else ignoring case; pieces not found are
     // kept as given. Nothing when a piece cannot name a file here ("", ".", "..", or with a "/").
     std::optional<QString> resolve(const QString& path) const;
+
+private:
     QString resolveOrThrow(const QString& path, const QString& action) const;
 
     void replaceInPlace(const QString& path, const QString& real, const QByteArray& bytes);
