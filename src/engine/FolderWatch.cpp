@@ -29,7 +29,7 @@ struct FolderWatch::Watched {
     QString folder;         // as the caller gave it
     QString localPath;      // the folder on this machine, while it is watched there
     QProcess* helper = nullptr;
-    QTimer retry;
+    QTimer* retry = nullptr;  // owned by the watch
     int waitMs = firstWaitMs;
     QElapsedTimer liveSince;
     bool live = false;
@@ -57,8 +57,9 @@ FolderWatch::FolderWatch(const store::RootReach& reach, const QStringList& folde
     for (const QString& folder : folders) {
         auto watched = std::make_unique<Watched>();
         watched->folder = folder;
-        watched->retry.setSingleShot(true);
-        connect(&watched->retry, &QTimer::timeout, this, [this, w = watched.get()] { start(*w); });
+        watched->retry = new QTimer(this);
+        watched->retry->setSingleShot(true);
+        connect(watched->retry, &QTimer::timeout, this, [this, w = watched.get()] { start(*w); });
         watched_.push_back(std::move(watched));
     }
     for (const auto& watched : watched_)
@@ -216,7 +217,7 @@ void FolderWatch::lost(Watched& watched)
         watched.waitMs = firstWaitMs;
     watched.live = false;
     watched.gapped = true;
-    watched.retry.start(watched.waitMs);
+    watched.retry->start(watched.waitMs);
     watched.waitMs = std::min(watched.waitMs * 2, longestWaitMs);
     updateWatching();
 }

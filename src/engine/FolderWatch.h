@@ -65,7 +65,7 @@ private:
 
     store::RootReach reach_;
     std::vector<std::unique_ptr<Watched>> watched_;
-    QFileSystemWatcher local_;
+    QFileSystemWatcher local_{this};  // a child, so it moves with the watch to another thread
     bool watching_ = false;
 };
 

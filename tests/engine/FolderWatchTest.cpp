@@ -1,4 +1,5 @@
 #include "engine/FolderWatch.h"
+#include "engine/WatchProtocol.h"
 
 #include "QtPrinters.h"
 #include "SambaFixture.h"
@@ -6,6 +7,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -261,6 +263,24 @@ TEST_F(FolderWatchHelperTest, AHelperThatCannotStartIsTriedAgain)
     EXPECT_FALSE(watch.watching());
     useBuiltHelper();
     EXPECT_TRUE(waitUntil([&] { return watch.watching(); }));
+}
+
+// A program that dies without a word closes the helper's stdin: the helper must not stay behind.
+TEST_F(FolderWatchHelperTest, AHelperEndsWhenItsStdinCloses)
+{
+    QProcess helper;
+    helper.start(PARLO_WATCH_HELPER_PATH, {});
+    const store::RootReach reach = backends.reach(server);
+    helper.write(engine::WatchRequest{store::SmbFileSystem::urlOf(reach.place.machine, reach.place.share,
+                                                                   reach.place.folders + QStringList{"Rooms"}),
+                                      reach.smbOptions, std::nullopt}
+                     .encode());
+    ASSERT_TRUE(helper.waitForReadyRead(patienceMs));
+    EXPECT_EQ(helper.readLine(), "ready\n");
+    helper.closeWriteChannel();
+    ASSERT_TRUE(helper.waitForFinished(patienceMs));
+    EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(helper.exitCode(), 0);
 }
 
 QByteArray procFile(qint64 pid, const char* name)
