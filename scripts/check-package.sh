@@ -23,7 +23,7 @@ dpkg-deb -x "$deb" "$scratch/root"
 root=$scratch/root/usr
 # Everything under share/ in the sources, in its place.
 share=$(cd "$(dirname "$0")/../share" && pwd)
-expected=(bin/parlo share/doc/parlo/copyright)
+expected=(bin/parlo bin/parlo-watch share/doc/parlo/copyright)
 while IFS= read -r file; do expected+=("share/$file"); done < <(cd "$share" && find applications metainfo icons man -type f)
 while IFS= read -r file; do expected+=("share/parlo/$file"); done < <(cd "$share" && find characters -type f)
 for file in "${expected[@]}"; do

@@ -70,6 +70,14 @@ RootPlace Backends::locate(const QString& serverPath, const platform::MountSourc
     return place;
 }
 
+RootReach Backends::reach(const QString& serverPath)
+{
+    RootReach reach{locate(serverPath, mounts_), smbOptions_, std::nullopt};
+    if (!reach.place.machine.isEmpty())
+        reach.login = logins_->known(SmbFileSystem::shareKeyOf(reach.place.machine, reach.place.share, smbOptions_));
+    return reach;
+}
+
 std::unique_ptr<FileSystem> Backends::openDefault(const QString& serverPath)
 {
     return open(serverPath, platform::MountSources::system(), std::make_shared<SmbLogins>(), {});

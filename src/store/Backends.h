@@ -34,6 +34,15 @@ struct RootPlace {
 // blanks around the text are dropped; a local folder ("/srv/chat") is otherwise kept as typed.
 QString storedServerPath(const QString& typed);
 
+// How to reach the folders of a server path by a way of one's own, such as a watcher in another
+// process: where the path leads with this run's mounts, and the options and login the store's own
+// connections to its share use.
+struct RootReach {
+    RootPlace place;
+    SmbFileSystem::Options smbOptions;
+    std::optional<SmbCredentials> login;
+};
+
 // Server path -> store root -> the backend that serves it. Each distinct server path is resolved
 // once and its backend reused; the server path itself is never normalised.
 //  - "/srv/chat" (a server path beginning with "/"): that local folder.
@@ -68,6 +77,8 @@ public:
     void setMountSourcesForTests(const platform::MountSources& sources) { mounts_ = sources; }
 
     static RootPlace locate(const QString& serverPath, const platform::MountSources& mounts);
+    // Where `serverPath` leads and with what its share is logged in to now (see RootReach).
+    RootReach reach(const QString& serverPath);
 
     // The default way of opening a root, described above, with the system's mounts, the standard
     // port and nobody to ask for a password.

@@ -32,11 +32,12 @@ public:
     void deleteFile(const QString& path) override;
     QStringList listFiles(const QString& folder) override;
 
-private:
     // The real path of `path`: each piece found exactly, else ignoring case; pieces not found are
     // kept as given. Nothing when a piece cannot name a file here ("", ".", "..", or with a "/").
     // A piece that is a symbolic link is never followed: StoreError for `action`, naming the link.
     std::optional<QString> resolve(const QString& path, const QString& action) const;
+
+private:
     QString resolveOrThrow(const QString& path, const QString& action) const;
     // Opens `real` (resolved from `path`) with open(2) `flags`, following no link below the root.
     void openNoFollow(QFile& file, const QString& path, const QString& real, int flags, QIODevice::OpenMode mode,

@@ -164,7 +164,7 @@ SmbFileSystem::SmbFileSystem(const QString& machine, const QString& share, const
     : machine_(machine),
       share_(share),
       folders_(folders),
-      shareKey_(QStringLiteral("%1:%2\\%3").arg(machine.toLower()).arg(options.port).arg(share.toLower())),
+      shareKey_(shareKeyOf(machine, share, options)),
       logins_(std::move(logins)),
       options_(options)
 {
@@ -183,6 +183,35 @@ QString SmbFileSystem::urlOf(const QString& machine, const QString& share, const
     for (const QString& piece : pieces)
         url += '/' + QString::fromLatin1(QUrl::toPercentEncoding(piece));
     return url;
+}
+
+QString SmbFileSystem::shareKeyOf(const QString& machine, const QString& share, Options options)
+{
+    return QStringLiteral("%1:%2\\%3").arg(machine.toLower()).arg(options.port).arg(share.toLower());
+}
+
+SMBCCTX* SmbFileSystem::newContext(Options options, const std::optional<SmbCredentials>* login)
+{
+    SMBCCTX* context = smbc_new_context();
+    if (!context) {
+        errno = errno ? errno : ENOMEM;
+        return nullptr;
+    }
+    smbc_setDebug(context, 0);
+    smbc_setFunctionAuthDataWithContext(context, authenticate);
+    smbc_setOptionUserData(context, const_cast<std::optional<SmbCredentials>*>(login));
+    // A refused name or password must be an error, never a quiet guest session.
+    smbc_setOptionNoAutoAnonymousLogin(context, true);
+    smbc_setOptionUseCCache(context, false);
+    smbc_setTimeout(context, options.timeoutMs);
+    smbc_setPort(context, options.port);
+    if (!smbc_init_context(context)) {
+        const int error = errno;
+        smbc_free_context(context, 0);
+        errno = error;
+        return nullptr;
+    }
+    return context;
 }
 
 QString SmbFileSystem::url(const QStringList& pieces) const
@@ -239,22 +268,9 @@ void SmbFileSystem::connect(const QString& action, const QString& path)
     if (broken_)
         disconnect();
     if (!context_) {
-        SMBCCTX* context = smbc_new_context();
+        SMBCCTX* context = newContext(options_, &credentials_);
         if (!context)
-            fail(action, path, errno ? errno : ENOMEM);
-        smbc_setDebug(context, 0);
-        smbc_setFunctionAuthDataWithContext(context, authenticate);
-        smbc_setOptionUserData(context, &credentials_);
-        // A refused name or password must be an error, never a quiet guest session.
-        smbc_setOptionNoAutoAnonymousLogin(context, true);
-        smbc_setOptionUseCCache(context, false);
-        smbc_setTimeout(context, options_.timeoutMs);
-        smbc_setPort(context, options_.port);
-        if (!smbc_init_context(context)) {
-            const int error = errno;
-            smbc_free_context(context, 0);
-            fail(action, path, error);
-        }
+            fail(action, path, errno);
         context_ = context;
         connected_ = false;
     }

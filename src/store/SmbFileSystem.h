@@ -98,6 +98,13 @@ public:
 
     // smb://machine/share/folders/pieces, every piece percent-encoded.
     static QString urlOf(const QString& machine, const QString& share, const QStringList& pieces);
+    // The key SmbLogins knows a share by.
+    static QString shareKeyOf(const QString& machine, const QString& share, Options options);
+    // A new libsmbclient context set up as every connection of the program is: the options' port
+    // and timeout, logging in with `*login` (guest when it holds nothing), and never quietly as a
+    // guest when a name and password are refused. `login` must outlive the context. nullptr, with
+    // errno set, when it cannot be made.
+    static _SMBCCTX* newContext(Options options, const std::optional<SmbCredentials>* login);
 
 private:
     class Call;

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "store/Backends.h"
+
+#include <QFileSystemWatcher>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class QProcess;
+
+namespace engine {
+
+// Tells at once when something changes in some folders of the store, so that polls need not wait
+// for their timer. Folders are given below the store root as paths are composed ("\Chat\Rooms"),
+// and not watched recursively.
+//  - a local folder: the system's file notification, on the folder and each file in it;
+//  - a share, whether reached through the network or mounted (a mount shows only this machine's
+//    own writes to the system's notification): the share's own change notification, asked for by
+//    one helper process per folder (parlo-watch), logged in with the store's login;
+//  - a server path that leads nowhere: nothing is watched.
+// A folder that cannot be watched (missing, a server without notification, a helper that cannot
+// start or dies) makes watching() false, and is tried again later, waiting longer each time.
+// While watching() is false, callers poll on their timers; events can be missed at any time, so
+// the timers stay, only less often.
+class FolderWatch : public QObject {
+    Q_OBJECT
+
+public:
+    // The reach of a share that asks for a password holds a login only once the store has been
+    // let in: make the watch after the store has reached its share.
+    FolderWatch(const store::RootReach& reach, const QStringList& folders, QObject* parent = nullptr);
+    ~FolderWatch() override;
+
+    // Every folder is being watched now.
+    bool watching() const { return watching_; }
+
+    // The helper program: $PARLO_WATCH_HELPER, else parlo-watch beside the running program.
+    static QString helperPath();
+    // The helper processes running now (tests end them to see the watch recover).
+    QList<qint64> helperProcessIds() const;
+
+signals:
+    // Something in `folder` (as given) changed: a file was written, created, removed or renamed.
+    // `fileName` names the file when the notification says which, else it is empty (also when a
+    // folder is watched again after a gap, in which changes may have been missed).
+    void changed(const QString& folder, const QString& fileName);
+    void watchingChanged(bool watching);
+
+private:
+    struct Watched;
+
+    void start(Watched& watched);
+    void startLocal(Watched& watched);
+    void startHelper(Watched& watched);
+    void readHelper(Watched& watched);
+    void becameLive(Watched& watched);
+    void lost(Watched& watched);
+    void updateWatching();
+    Watched* byLocalPath(const QString& path);
+    void watchFilesIn(const QString& localFolder);
+
+    store::RootReach reach_;
+    std::vector<std::unique_ptr<Watched>> watched_;
+    QFileSystemWatcher local_{this};  // a child, so it moves with the watch to another thread
+    bool watching_ = false;
+};
+
+} // namespace engine
