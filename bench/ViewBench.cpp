@@ -31,6 +31,7 @@ const Case cases[] = {
     {"1 MB", 1 << 20, false},
     {"10 MB", 10 << 20, false},
     {"100 MB", 100 << 20, false},
+    {"1 MB one line", 1 << 20, true},
     {"10 MB one line", 10 << 20, true},
 };
 
@@ -122,7 +123,9 @@ int runOne(const Case& c, bool oldWay, int changes)
     timer.start();
     way.enter(file);
     shown.viewport()->repaint();
-    const double enterMs = msSince(timer);
+    // Said at once: a case stopped at its time limit still tells how long entering took.
+    std::printf("ENTER %.1f %.0f\n", msSince(timer), peakMb());
+    std::fflush(stdout);
 
     std::vector<double> times;
     for (int i = 0; i < changes; ++i) {
@@ -133,7 +136,7 @@ int runOne(const Case& c, bool oldWay, int changes)
         times.push_back(msSince(timer));
     }
     std::sort(times.begin(), times.end());
-    std::printf("RESULT %.1f %.1f %.1f %.0f\n", enterMs, times[times.size() / 2], times.back(), peakMb());
+    std::printf("CHANGES %.1f %.1f %.0f\n", times[times.size() / 2], times.back(), peakMb());
     return 0;
 }
 
@@ -142,22 +145,30 @@ QString runChild(const QString& self, int index, bool oldWay, int changes, int l
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(self, {QStringLiteral("--one"), QString::number(index), oldWay ? "old" : "new", QString::number(changes)});
-    if (!child.waitForFinished(limitSeconds * 1000)) {
+    const bool finished = child.waitForFinished(limitSeconds * 1000);
+    if (!finished) {
         child.kill();
         child.waitForFinished();
-        return QStringLiteral("| %1 | %2 | > %3 s, stopped | | | |")
-            .arg(cases[index].name, oldWay ? "old" : "new")
-            .arg(limitSeconds);
     }
+    QString enter = QStringLiteral("> %1 s, stopped").arg(limitSeconds);
+    QString median = enter;
+    QString max;
+    QString peak;
     for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
-        if (!line.startsWith("RESULT "))
-            continue;
-        const QList<QByteArray> f = line.mid(7).split(' ');
-        return QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 |")
-            .arg(cases[index].name, oldWay ? "old" : "new", QString::fromLatin1(f.value(0)),
-                 QString::fromLatin1(f.value(1)), QString::fromLatin1(f.value(2)), QString::fromLatin1(f.value(3)));
+        const QList<QByteArray> f = line.split(' ');
+        if (f.value(0) == "ENTER") {
+            enter = QString::fromLatin1(f.value(1));
+            peak = QString::fromLatin1(f.value(2)) + (finished ? "" : "+");
+        } else if (f.value(0) == "CHANGES") {
+            median = QString::fromLatin1(f.value(1));
+            max = QString::fromLatin1(f.value(2));
+            peak = QString::fromLatin1(f.value(3));
+        }
     }
-    return QStringLiteral("| %1 | %2 | failed | | | |").arg(cases[index].name, oldWay ? "old" : "new");
+    if (finished && max.isEmpty())
+        median = QStringLiteral("failed");
+    return QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 |")
+        .arg(cases[index].name, oldWay ? "old" : "new", enter, median, max, peak);
 }
 
 } // namespace
@@ -179,7 +190,7 @@ int main(int argc, char* argv[])
     for (int index = 0; index < int(std::size(cases)); ++index) {
         for (const bool oldWay : {true, false}) {
             // The old way needs seconds per change on big files: a few changes tell enough.
-            const int runs = oldWay && cases[index].size > (1 << 20) ? std::min(changes, 3) : changes;
+            const int runs = oldWay && (cases[index].size > (1 << 20) || cases[index].oneLine) ? std::min(changes, 3) : changes;
             std::printf("%s\n", qPrintable(runChild(app.applicationFilePath(), index, oldWay, runs, limitSeconds)));
             std::fflush(stdout);
         }
