@@ -24,22 +24,28 @@ namespace {
 struct Case {
     const char* name;
     qsizetype size;
-    bool oneLine;  // one unbroken line instead of chat lines
+    qsizetype unbrokenLines = 0;  // lines of this many bytes without a space, instead of chat lines
 };
 
 const Case cases[] = {
-    {"1 MB", 1 << 20, false},
-    {"10 MB", 10 << 20, false},
-    {"100 MB", 100 << 20, false},
-    {"1 MB one line", 1 << 20, true},
-    {"10 MB one line", 10 << 20, true},
+    {"1 MB", 1 << 20},
+    {"10 MB", 10 << 20},
+    {"100 MB", 100 << 20},
+    {"1 MB one line", 1 << 20, 1 << 20},
+    {"10 MB one line", 10 << 20, 10 << 20},
+    {"10 MB of 3 KB lines", 10 << 20, 3 << 10},
 };
 
 QByteArray transcriptOf(const Case& c)
 {
-    if (c.oneLine)
+    if (c.unbrokenLines >= c.size)
         return QByteArray(c.size, 'x');
     QByteArray bytes;
+    if (c.unbrokenLines) {
+        while (bytes.size() < c.size)
+            bytes += QByteArray(c.unbrokenLines - 2, 'x') + "\r\n";
+        return bytes;
+    }
     bytes.reserve(c.size + 100);
     for (int line = 0; bytes.size() < c.size; ++line)
         bytes += "Ann -- a line of chat, about as long as people write them, number " + QByteArray::number(line) +
@@ -190,7 +196,7 @@ int main(int argc, char* argv[])
     for (int index = 0; index < int(std::size(cases)); ++index) {
         for (const bool oldWay : {true, false}) {
             // The old way needs seconds per change on big files: a few changes tell enough.
-            const int runs = oldWay && (cases[index].size > (1 << 20) || cases[index].oneLine) ? std::min(changes, 3) : changes;
+            const int runs = oldWay && (cases[index].size > (1 << 20) || cases[index].unbrokenLines) ? std::min(changes, 3) : changes;
             std::printf("%s\n", qPrintable(runChild(app.applicationFilePath(), index, oldWay, runs, limitSeconds)));
             std::fflush(stdout);
         }
