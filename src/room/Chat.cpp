@@ -73,13 +73,13 @@ Chat::Chat(app::Program& program)
     RoomName->setWordWrap(true);
     RoomName->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
-    Said = ui::placed(new QPlainTextEdit(QStringLiteral("Text1"), this), QStringLiteral("Said"), {40, 88, 417, 273});
-    Said->setReadOnly(true);
+    Said = ui::placed(new ui::TranscriptView([this](const QByteArray& line) { return decode(line); }, this),
+                      QStringLiteral("Said"), {40, 88, 417, 273});
     Said->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Said->setFont(ui::font({QStringLiteral("Comic Sans MS"), QStringLiteral("DejaVu Sans")}, 8.25, false));
     Said->setStyleSheet(QStringLiteral("QPlainTextEdit { color: rgb(128,128,255); background: rgb(255,255,192); }"));
     Said->setAccessibleName(QStringLiteral("Room transcript"));
-    said_ = QStringLiteral("Text1");
+    setSaid(QStringLiteral("Text1"));
 
     UsrList = ui::placed(new QListWidget(this), QStringLiteral("UsrList"), {464, 92, 121, 264});
     UsrList->setSortingEnabled(true);
@@ -132,11 +132,31 @@ Chat::Chat(app::Program& program)
     Timer2 = program_.makeTimer(this, QStringLiteral("Timer2"), 5000, [this] { Timer2_Timer(); });
 }
 
+QString Chat::said() const
+{
+    return transcriptShown_ ? decode(transcript_) : said_;
+}
+
 void Chat::setSaid(const QString& text)
 {
     said_ = text;
-    Said->setPlainText(text);
-    Said->moveCursor(QTextCursor::Start);
+    transcript_.clear();
+    seen_ = {};
+    transcriptShown_ = false;
+    Said->showNotice(text);
+}
+
+void Chat::showTranscript(const QByteArray& transcript)
+{
+    Said->showWhole(transcript);
+    transcript_ = transcript;
+    seen_ = store::text::Seen::of(transcript);
+    transcriptShown_ = true;
+}
+
+QString Chat::decode(const QByteArray& bytes) const
+{
+    return program_.store().codec().decode(bytes);
 }
 
 void Chat::setUsers(const QString& text)
@@ -227,10 +247,17 @@ void Chat::Timer1_Timer()
 
 void Chat::readchat(const QByteArray& transcript)
 {
-    const QString text = program_.store().codec().decode(transcript);
-    if (text == said_)
+    using Kind = store::text::TranscriptChange::Kind;
+    const store::text::TranscriptChange change = store::text::compare(seen_, transcript);
+    if (change.kind == Kind::Unchanged)
         return;
-    setSaid(text);
+    if (change.kind == Kind::NewHead) {
+        Said->insertHead(change.head(transcript), transcript.size());
+        transcript_ = transcript;
+        seen_ = store::text::Seen::of(transcript);
+    } else {
+        showTranscript(transcript);
+    }
     checkagent(transcript);
 }
 

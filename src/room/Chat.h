@@ -1,6 +1,8 @@
 #pragma once
 
+#include "store/TranscriptChange.h"
 #include "ui/FailureReport.h"
+#include "ui/TranscriptView.h"
 
 #include <QWidget>
 
@@ -27,7 +29,7 @@ public:
 
     QLabel* Label2;
     QLabel* RoomName;
-    QPlainTextEdit* Said;
+    ui::TranscriptView* Said;
     QListWidget* UsrList;
     QPlainTextEdit* users;
     QLabel* Label1;
@@ -41,9 +43,12 @@ public:
     ui::Timer* Timer1;
     ui::Timer* Timer2;
 
-    // The transcript as last read, exactly: what the next transcript poll compares with.
-    const QString& said() const { return said_; }
+    // The transcript as last read, exactly (or the notice shown in its place).
+    QString said() const;
+    // A notice of the program's own in place of the transcript.
     void setSaid(const QString& text);
+    // The room's whole transcript, as read on entering it.
+    void showTranscript(const QByteArray& transcript);
     // The member list as last read, or "LOGIN" while the user is in no room.
     const QString& usersText() const { return users_; }
     void setUsers(const QString& text);
@@ -66,6 +71,7 @@ protected:
 
 private:
     void readchat(const QByteArray& transcript);
+    QString decode(const QByteArray& bytes) const;
     void checkagent(const QByteArray& transcript);
     void checkifsame(const QByteArray& memberList);
     void readusrs(const QByteArray& memberList);
@@ -81,6 +87,11 @@ private:
 
     app::Program& program_;
     QString said_;
+    // The transcript as last read (the poll's own buffer, not a copy), and what the next poll
+    // compares with; said_ counts instead while no transcript is shown.
+    QByteArray transcript_;
+    store::text::Seen seen_;
+    bool transcriptShown_ = false;
     QString users_;
     agent::Character* character_ = nullptr;
     ui::FailureReport transcriptReport_;

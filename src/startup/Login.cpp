@@ -277,7 +277,7 @@ void Login::star()
     try {
         if (store::rooms::roomExists(store, server, room)) {
             const QByteArray transcript = store.read(store::paths::roomTranscript(server, room));
-            program_.chat().setSaid(store.codec().decode(transcript));
+            program_.chat().showTranscript(transcript);
             checkpw(room);
         } else if (program_.dialogs().message(createQuestion, ui::Buttons::YesNo, ui::Icon::Question, createTitle) ==
                    ui::Answer::Yes) {

@@ -15,6 +15,8 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTest>
 
 namespace {
@@ -137,6 +139,48 @@ INSTANTIATE_TEST_SUITE_P(, EndToEndTest, ::testing::Values(Where::Folder, Where:
                          [](const ::testing::TestParamInfo<Where>& info) {
                              return info.param == Where::Share ? "OnTheShare" : "OnAFolder";
                          });
+
+TEST_F(ChatTest, ABigRoomShowsItsNewestPartAndNewLinesGoInFrontWhereTheReaderIs)
+{
+    makeRoom("Lobby", "Ann");
+    QByteArray transcript;
+    for (int line = 5000; line > 0; --line)
+        transcript += "Bob -- line " + QByteArray::number(line) + "\r\n";
+    put("Rooms/Lobby.txt", transcript);
+    auto ann = client("ann");
+    ann->start();
+    ann->enter("Ann", "Lobby");
+    ASSERT_TRUE(ann->chat().isVisible());
+    ui::TranscriptView* said = ann->chat().Said;
+    const auto shownLines = [said] { return said->toPlainText().split('\n'); };
+    const auto topLine = [said] { return said->cursorForPosition({5, 5}).block().text(); };
+    const auto whole = [&] { return ann->program().store().codec().decode(bytes("Rooms/Lobby.txt")); };
+
+    EXPECT_TRUE(ann->chat().Timer1->tick());
+    EXPECT_EQ(ann->chat().said(), whole());
+    QStringList shown = shownLines();
+    EXPECT_EQ(shown.size(), said->limits().lines + 1);
+    EXPECT_EQ(shown.first(), " -- Ann has joined this room. --");
+    EXPECT_TRUE(shown.last().endsWith(" older not shown")) << shown.last().toStdString();
+
+    // A reader further down keeps his place while a new line comes in at the top.
+    said->verticalScrollBar()->setValue(100);
+    const QString reading = topLine();
+    ann->chat().Say->setText("hello");
+    ann->chat().CommandButton1->click();
+    EXPECT_TRUE(ann->chat().Timer1->tick());
+    EXPECT_EQ(topLine(), reading);
+    shown = shownLines();
+    EXPECT_EQ(shown.first(), "Ann -- hello");
+    EXPECT_EQ(shown.size(), said->limits().lines + 1);
+    EXPECT_EQ(ann->chat().said(), whole());
+
+    // A file replaced whole is shown anew.
+    put("Rooms/Lobby.txt", "Bob -- the only line\r\n");
+    EXPECT_TRUE(ann->chat().Timer1->tick());
+    EXPECT_EQ(said->toPlainText(), "Bob -- the only line");
+    EXPECT_EQ(ann->chat().said(), "Bob -- the only line\r\n");
+}
 
 TEST_F(ChatTest, ClosingTheSystemTakesAUserOutOfTheRoomBeforeTheReason)
 {
