@@ -2,6 +2,7 @@
 
 #include "platform/CodePage.h"
 #include "store/Backends.h"
+#include "store/FileLock.h"
 #include "store/Paths.h"
 
 #include <QByteArray>
@@ -35,6 +36,7 @@ public:
     struct Timing {
         int readAttempts = 20;   // for reads whose content must be there
         int readRetryMs = 25;
+        FileLock::Timing lock;
     };
 
     explicit Store(Backends& backends, const platform::CodePage& codePage = platform::CodePage::system());

@@ -8,26 +8,88 @@
 #include "store/Text.h"
 
 #include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QThread>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
+
+#include <signal.h>
 
 using namespace store;
 
 namespace {
 
-class ConcurrencyTest : public StoreTest {};
+// What one worker process said of each of its posts.
+struct Outcomes {
+    QSet<int> ok, failed, unknown;
+};
+
+Outcomes outcomesOf(QProcess& worker)
+{
+    Outcomes outcomes;
+    for (const QByteArray& line : worker.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> words = line.split(' ');
+        if (words.size() < 2)
+            continue;
+        QSet<int>* kind = words[0] == "ok" ? &outcomes.ok : words[0] == "failed" ? &outcomes.failed
+                                                        : words[0] == "unknown" ? &outcomes.unknown : nullptr;
+        if (kind)
+            kind->insert(words[1].toInt());
+    }
+    return outcomes;
+}
+
+// Every worker was told the truth: a post reported saved is in the transcript once, one reported
+// failed is not in it, one whose outcome was unknown is in it at most once. Returns the lines lost.
+int expectTold(const QList<QByteArray>& lines, const QHash<QString, Outcomes>& told)
+{
+    QHash<QByteArray, int> seen;
+    for (const QByteArray& line : lines)
+        ++seen[line];
+    int lost = 0;
+    for (auto it = told.begin(); it != told.end(); ++it) {
+        auto count = [&](int n) { return seen.value(rooms::messageLine(it.key(), QString::number(n)).toUtf8()); };
+        for (int n : it->ok) {
+            EXPECT_EQ(count(n), 1) << it.key().toStdString() << " " << n << " reported saved";
+            lost += count(n) == 0;
+        }
+        for (int n : it->failed)
+            EXPECT_EQ(count(n), 0) << it.key().toStdString() << " " << n << " reported failed";
+        for (int n : it->unknown)
+            EXPECT_LE(count(n), 1) << it.key().toStdString() << " " << n << " reported unknown";
+    }
+    for (auto it = seen.begin(); it != seen.end(); ++it)
+        EXPECT_EQ(it.value(), 1) << "twice: " << it.key().toStdString();
+    return lost;
+}
+
+class ConcurrencyTest : public StoreTest {
+protected:
+    void startWorker(QProcess& worker, const QString& nickname, int count, int staleMs = 0)
+    {
+        QStringList args{server(), "Race", nickname, QString::number(count)};
+        if (staleMs)
+            args << QString::number(staleMs);
+        worker.start(PARLO_PREPEND_WORKER, args);
+        ASSERT_TRUE(worker.waitForStarted());
+    }
+
+    bool isSamba() const { return GetParam().name.rfind("Samba", 0) == 0; }
+};
 
 TEST_P(ConcurrencyTest, TwoProcessesPuttingLinesInFrontLoseNone)
 {
     constexpr int perWriter = 200;
     ASSERT_TRUE(rooms::createTranscript(*store, server(), "Race", "Ann"));
     QProcess first, second;
-    for (auto [process, nickname] : {std::pair{&first, "A"}, std::pair{&second, "B"}})
-        process->start(PARLO_PREPEND_WORKER, {server(), "Race", nickname, QString::number(perWriter)});
+    startWorker(first, "A", perWriter);
+    startWorker(second, "B", perWriter);
     for (QProcess* process : {&first, &second}) {
         ASSERT_TRUE(process->waitForFinished(120000));
         EXPECT_EQ(process->exitCode(), 0) << process->readAllStandardError().toStdString();
+        const QByteArray said = process->readAllStandardOutput();
+        EXPECT_EQ(said.count("ok "), perWriter) << said.toStdString();
     }
 
     const QList<QByteArray> lines = text::lines(env->rawRead("Chat/Rooms/Race.txt"));
@@ -45,6 +107,117 @@ TEST_P(ConcurrencyTest, TwoProcessesPuttingLinesInFrontLoseNone)
     EXPECT_EQ(env->rawList("Chat/Rooms"), QStringList{"Race.txt"});  // no lock left behind
 }
 
+// A client paused while it holds the lock (a suspended machine, a debugger, a stalled link) for
+// longer than the stale time, while ten others post: they go on without it, and when it wakes up
+// it must not write back the copy it read before.
+TEST_P(ConcurrencyTest, AHolderStoppedPastTheStaleTimeLosesNoLine)
+{
+    constexpr int writers = 10, perWriter = 10, staleMs = 1500;
+    ASSERT_TRUE(rooms::createTranscript(*store, server(), "Race", "Ann"));
+    QProcess holder;
+    startWorker(holder, "H", 100000, staleMs);
+    const QString lockFile = "Chat/Rooms/race.txt.parlo-lock";
+    const QByteArray holderPid = " " + QByteArray::number(holder.processId()) + " ";
+    QElapsedTimer waited;
+    waited.start();
+    bool stopped = false;
+    while (!stopped && waited.elapsed() < 20000) {
+        if (env->rawExists(lockFile) && env->rawRead(lockFile).contains(holderPid)) {
+            ::kill(holder.processId(), SIGSTOP);
+            // Stopped while still holding it?
+            stopped = env->rawExists(lockFile) && env->rawRead(lockFile).contains(holderPid);
+            if (!stopped)
+                ::kill(holder.processId(), SIGCONT);
+        }
+    }
+    ASSERT_TRUE(stopped) << "never caught the holder with its lock";
+
+    std::vector<std::unique_ptr<QProcess>> others;
+    for (int w = 0; w < writers; ++w) {
+        others.push_back(std::make_unique<QProcess>());
+        startWorker(*others.back(), QString("W%1").arg(w), perWriter, staleMs);
+    }
+    QHash<QString, Outcomes> told;
+    for (int w = 0; w < writers; ++w) {
+        ASSERT_TRUE(others[w]->waitForFinished(120000));
+        told[QString("W%1").arg(w)] = outcomesOf(*others[w]);
+    }
+    ::kill(holder.processId(), SIGCONT);
+    // Let the holder finish the post it was stopped in and a few more, then end it between posts
+    // or in one: a post cut short by the kill is judged as unknown, and the next post settles it.
+    QThread::msleep(500);
+    holder.kill();
+    holder.waitForFinished();
+    Outcomes held = outcomesOf(holder);
+    const int lastTold = std::max(held.ok.isEmpty() ? -1 : *std::max_element(held.ok.begin(), held.ok.end()),
+                                  held.failed.isEmpty() ? -1 : *std::max_element(held.failed.begin(), held.failed.end()));
+    held.unknown.insert(lastTold + 1);
+    told["H"] = held;
+    store->setTiming({20, 25, {staleMs, 4 * staleMs, 10, staleMs / 5}});
+    rooms::addTranscriptLine(*store, server(), "Race", rooms::messageLine("Last", "0"));
+    told["Last"].ok.insert(0);
+
+    const QList<QByteArray> lines = text::lines(env->rawRead("Chat/Rooms/Race.txt"));
+    const int lost = expectTold(lines, told);
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(lines.last(), " -- Chatroom created by Ann --");
+    EXPECT_EQ(env->rawList("Chat/Rooms"), QStringList{"Race.txt"});
+}
+
+// A client killed at any moment of a post to a large transcript: the file is afterwards the old
+// one or the new one, never a mix, once the next writer has been there.
+TEST_P(ConcurrencyTest, AWriterKilledInTheMiddleOfALargePostLeavesNoTornFile)
+{
+    if (GetParam().name == "SambaComparingCase")
+        GTEST_SKIP() << "the same server as Samba; letter case plays no part here";
+    const int repetitions = isSamba() ? 10 : 20;
+    constexpr int staleMs = 300;
+    QByteArray content = rooms::createdLine("Ann").toUtf8();
+    for (int i = 0; content.size() < 10 * 1024 * 1024; ++i)
+        content.prepend(rooms::messageLine("Ann", QString("line %1").arg(i, 9, 10, QChar('0'))).toUtf8() + "\r\n");
+    env->rawWrite("Chat/Rooms/Race.txt", content);
+    store->setTiming({20, 25, {staleMs, 20 * staleMs, 10, staleMs / 5}});
+
+    // How long one whole post takes here, process start included.
+    QElapsedTimer took;
+    took.start();
+    QProcess timing;
+    startWorker(timing, "First", 1, staleMs);
+    ASSERT_TRUE(timing.waitForFinished(60000));
+    const qint64 postMs = took.elapsed();
+    content.prepend(rooms::messageLine("First", "0").toUtf8() + "\r\n");
+    ASSERT_EQ(env->rawRead("Chat/Rooms/Race.txt"), content);
+
+    QRandomGenerator random(20261212);
+    int torn = 0;
+    for (int rep = 0; rep < repetitions; ++rep) {
+        const QString nickname = QString("K%1").arg(rep);
+        QProcess killed;
+        startWorker(killed, nickname, 1, staleMs);
+        QThread::msleep(random.bounded(int(postMs * 11 / 10) + 1));
+        killed.kill();
+        killed.waitForFinished();
+        const bool reportedSaved = outcomesOf(killed).ok.contains(0);
+
+        // The next writer completes or discards what the killed one left.
+        rooms::addTranscriptLine(*store, server(), "Race", rooms::messageLine("Next", QString::number(rep)));
+        const QByteArray next = rooms::messageLine("Next", QString::number(rep)).toUtf8() + "\r\n";
+        const QByteArray withKilled = next + rooms::messageLine(nickname, "0").toUtf8() + "\r\n" + content;
+        const QByteArray now = env->rawRead("Chat/Rooms/Race.txt");
+        if (now == withKilled) {
+            content = withKilled;
+        } else {
+            EXPECT_FALSE(reportedSaved) << "repetition " << rep << ": a post reported saved is gone";
+            torn += now != next + content;
+            ASSERT_EQ(now.size(), (next + content).size()) << "repetition " << rep << ": torn";
+            ASSERT_TRUE(now == next + content) << "repetition " << rep << ": torn";
+            content = next + content;
+        }
+    }
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(env->rawList("Chat/Rooms"), QStringList{"Race.txt"});
+}
+
 PARLO_STORE_SUITE(ConcurrencyTest);
 
 TEST(FileLock, WaitsForTheHolderAndBreaksALockLeftBehind)
@@ -57,7 +230,7 @@ TEST(FileLock, WaitsForTheHolderAndBreaksALockLeftBehind)
         EXPECT_TRUE(fs.fileExists("\\lobby.txt.parlo-lock"));
         // A lock that is not stale yet: the waiter gives up with a message naming the file.
         try {
-            FileLock waiter(fs, "\\LOBBY.TXT", {5000, 100, 5});
+            FileLock waiter(fs, "\\LOBBY.TXT", {5000, 100, 5, 500});
             ADD_FAILURE() << "took a lock that was held";
         } catch (const StoreError& error) {
             EXPECT_TRUE(error.message().contains("LOBBY.TXT")) << error.message().toStdString();
@@ -71,7 +244,7 @@ TEST(FileLock, WaitsForTheHolderAndBreaksALockLeftBehind)
     QElapsedTimer waited;
     waited.start();
     {
-        FileLock next(fs, target, {150, 5000, 5});
+        FileLock next(fs, target, {150, 5000, 5, 50});
         EXPECT_GE(waited.elapsed(), 150);
         EXPECT_NE(fs.readAll("\\lobby.txt.parlo-lock"), "gone 1 then");
     }
@@ -111,7 +284,7 @@ TEST(TrustedReads, ActOnlyOnAFileThatHeldStill)
         return fs;
     });
     Store shared(backends);
-    shared.setTiming({5, 1});
+    shared.setTiming({5, 1, {}});
     const StorePath lobby = paths::roomTranscript(dir.path(), "Lobby");
     shared.write(lobby, "Ann -- hi");
 

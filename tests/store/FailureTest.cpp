@@ -35,6 +35,13 @@ public:
     {
         return step(path), inner_.createExclusive(path, bytes);
     }
+    void writeAt(const QString& path, qint64 offset, const QByteArray& bytes) override
+    {
+        step(path), inner_.writeAt(path, offset, bytes);
+    }
+    void resize(const QString& path, qint64 size) override { step(path), inner_.resize(path, size); }
+    bool replacesAtomically() const override { return inner_.replacesAtomically(); }
+    void setWatch(Watch watch) override { inner_.setWatch(std::move(watch)); }
     void deleteFile(const QString& path) override { step(path), inner_.deleteFile(path); }
     QStringList listFiles(const QString& folder) override { return step(folder), inner_.listFiles(folder); }
 
@@ -105,7 +112,7 @@ void expectEveryFileBeforeOrAfter(const Files& initial, const Steps& steps)
         writeFiles(root.path(), initial);
         Backends backends([&](const QString& path) { return std::make_unique<FailingFileSystem>(path, failAt); });
         Store store(backends);
-        store.setTiming({1, 0});
+        store.setTiming({1, 0, {}});
         try {
             steps(store, root.path(), scratch.path());
         } catch (const StoreError&) {

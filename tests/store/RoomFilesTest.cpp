@@ -125,7 +125,7 @@ TEST_P(RoomFilesTest, ContentThatMustBeThereIsNeverReplacedWhenItIsNot)
     // An empty transcript or member list is what a torn read looks like: nothing is written on it.
     env->rawWrite("Chat/Rooms/Lobby.txt", "");
     env->rawWrite("Chat/Lists/Lobby.txt", "");
-    store->setTiming({3, 1});
+    store->setTiming({3, 1, {}});
     EXPECT_THROW(rooms::addTranscriptLine(*store, server(), "Lobby", "Ann -- hi"), StoreError);
     EXPECT_THROW(rooms::removeMember(*store, server(), "Lobby", "Ann (ann)", scratch.path()), StoreError);
     EXPECT_EQ(str(transcript("Lobby")), "");
