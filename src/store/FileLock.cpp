@@ -70,11 +70,18 @@ FileLock::FileLock(FileSystem& fs, const QString& target, Timing timing)
 FileLock::~FileLock()
 {
     fs_.setWatch({});
-    try {
-        if (isOurs())
-            fs_.deleteFile(lockPath_);
-    } catch (const StoreError&) {
-        // A lost share: the lock goes stale and is broken by the next writer.
+    // A share refuses to delete a file that someone has open for a moment; a lost share leaves the
+    // lock to go stale and be broken by the next writer.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        try {
+            if (isOurs())
+                fs_.deleteFile(lockPath_);
+            return;
+        } catch (const StoreError& error) {
+            if (error.shareUnreachable())
+                return;
+        }
+        QThread::msleep(20);
     }
 }
 
@@ -108,9 +115,17 @@ bool FileLock::isOurs()
 
 void FileLock::confirm()
 {
-    if (!isOurs())
-        throw StoreError::failed(QStringLiteral("write"), fs_.displayPath(target_),
-                                 QStringLiteral("another client took over its lock while this one was held up"));
+    for (;;) {
+        QElapsedTimer asked;
+        asked.start();
+        if (!isOurs())
+            throw StoreError::failed(QStringLiteral("write"), fs_.displayPath(target_),
+                                     QStringLiteral("another client took over its lock while this one was held up"));
+        // An answer that was long in coming may be old news: this process may have been stopped
+        // while it waited, long enough for the lock to be broken. Only a fresh one counts.
+        if (asked.elapsed() < timing_.staleAfterMs / 4)
+            return;
+    }
 }
 
 void FileLock::keepAlive()

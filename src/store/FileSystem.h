@@ -44,7 +44,8 @@ public:
     // itself, keeping the new content beside the file until it is all there.
     virtual bool replacesAtomically() const { return false; }
     // Puts `bytes` into an existing file at `offset`, the rest left as it is; a file shorter than
-    // `offset + bytes` grows. Never creates the file.
+    // `offset + bytes` grows. Never creates the file. Both check the lock right before they change
+    // the file (see setWatch).
     virtual void writeAt(const QString& path, qint64 offset, const QByteArray& bytes) = 0;
     // Cuts an existing file to `size` bytes.
     virtual void resize(const QString& path, qint64 size) = 0;

@@ -21,7 +21,8 @@ QByteArray hashOf(const QByteArray& content)
     return QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex();
 }
 
-// Puts `bytes` into `path` from `offset` on, chunk by chunk, keeping the lock alive in between.
+// Puts `bytes` into `path` from `offset` on, chunk by chunk, keeping the lock alive in between
+// (the backend checks it right before each chunk).
 void putChunks(FileSystem& fs, FileLock& lock, const QString& path, qint64 offset, const QByteArray& bytes)
 {
     for (qint64 done = 0; done < bytes.size(); done += chunkSize) {
@@ -88,10 +89,8 @@ void write(FileSystem& fs, FileLock& lock, const QString& path, const QByteArray
             throw StoreError::failed(QStringLiteral("write"), fs.displayPath(path),
                                      QStringLiteral("another client created it at the same time"));
         // Step 2: claim the space.
-        if (bytes.size() > old.size) {
-            lock.confirm();
+        if (bytes.size() > old.size)
             putChunks(fs, lock, path, old.size, bytes.mid(old.size));
-        }
     } catch (const StoreError& error) {
         // Take back what was done; when that cannot be done either, the pending file may be
         // complete and the next writer would carry the write out.
@@ -139,7 +138,6 @@ void finishInterrupted(FileSystem& fs, FileLock& lock, const QString& path)
             fs.createExclusive(path, {});
             now = fs.stamp(path);
         }
-        lock.confirm();
         overwrite(fs, lock, path, now.size, *content);
     }
     fs.deleteFile(pending);

@@ -289,6 +289,13 @@ void LocalFileSystem::writeAt(const QString& path, qint64 offset, const QByteArr
     std::optional<QString> failure;
     if (!file.seek(offset))
         failure = failureOf(file, errno);
+    try {
+        // The last look at the lock, as close to the write as can be.
+        watch(true);
+    } catch (const StoreError&) {
+        file.close();
+        throw;
+    }
     if (!failure)
         failure = writeAllOf(file, bytes);
     if (const auto closing = closeOf(file); !failure)
@@ -303,6 +310,7 @@ void LocalFileSystem::resize(const QString& path, qint64 size)
     const QString real = resolveOrThrow(path, action);
     if (!QFileInfo(real).isFile())
         throw StoreError::failed(action, displayPath(path), QStringLiteral("the file does not exist"));
+    watch(true);
     std::error_code error;
     std::filesystem::resize_file(nativePath(real), std::uintmax_t(size), error);
     if (error)

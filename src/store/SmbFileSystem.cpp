@@ -547,6 +547,13 @@ void SmbFileSystem::changeExisting(const QString& path, const std::function<int(
         call.fail(QStringLiteral("the file does not exist"));
     if (error)
         call.fail(error);
+    try {
+        // The last look at the lock, as close to the write as can be.
+        watch(true);
+    } catch (const StoreError&) {
+        smbc_getFunctionClose(call.context())(call.context(), file);
+        throw;
+    }
     error = change(call.context(), file);
     const bool closed = smbc_getFunctionClose(call.context())(call.context(), file) == 0;
     if (!error && !closed)

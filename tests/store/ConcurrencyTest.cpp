@@ -116,16 +116,23 @@ TEST_P(ConcurrencyTest, AHolderStoppedPastTheStaleTimeLosesNoLine)
     ASSERT_TRUE(rooms::createTranscript(*store, server(), "Race", "Ann"));
     QProcess holder;
     startWorker(holder, "H", 100000, staleMs);
-    const QString lockFile = "Chat/Rooms/race.txt.parlo-lock";
+    FileSystem& fs = env->backends().forServerPath(server());
     const QByteArray holderPid = " " + QByteArray::number(holder.processId()) + " ";
+    auto holderHasTheLock = [&] {
+        try {
+            return fs.readAll("\\Chat\\Rooms\\race.txt.parlo-lock").contains(holderPid);
+        } catch (const StoreError&) {
+            return false;  // gone while looked at
+        }
+    };
     QElapsedTimer waited;
     waited.start();
     bool stopped = false;
     while (!stopped && waited.elapsed() < 20000) {
-        if (env->rawExists(lockFile) && env->rawRead(lockFile).contains(holderPid)) {
+        if (holderHasTheLock()) {
             ::kill(holder.processId(), SIGSTOP);
             // Stopped while still holding it?
-            stopped = env->rawExists(lockFile) && env->rawRead(lockFile).contains(holderPid);
+            stopped = holderHasTheLock();
             if (!stopped)
                 ::kill(holder.processId(), SIGCONT);
         }
@@ -137,12 +144,15 @@ TEST_P(ConcurrencyTest, AHolderStoppedPastTheStaleTimeLosesNoLine)
         others.push_back(std::make_unique<QProcess>());
         startWorker(*others.back(), QString("W%1").arg(w), perWriter, staleMs);
     }
+    // Long enough for the others to break its lock and post. (On a share a holder stopped while it
+    // has the lock file open keeps it from being deleted: then the others are told it is locked.)
+    QThread::msleep(3 * staleMs);
+    ::kill(holder.processId(), SIGCONT);
     QHash<QString, Outcomes> told;
     for (int w = 0; w < writers; ++w) {
         ASSERT_TRUE(others[w]->waitForFinished(120000));
         told[QString("W%1").arg(w)] = outcomesOf(*others[w]);
     }
-    ::kill(holder.processId(), SIGCONT);
     // Let the holder finish the post it was stopped in and a few more, then end it between posts
     // or in one: a post cut short by the kill is judged as unknown, and the next post settles it.
     QThread::msleep(500);
@@ -189,12 +199,24 @@ TEST_P(ConcurrencyTest, AWriterKilledInTheMiddleOfALargePostLeavesNoTornFile)
     ASSERT_EQ(env->rawRead("Chat/Rooms/Race.txt"), content);
 
     QRandomGenerator random(20261212);
+    FileSystem& fs = env->backends().forServerPath(server());
+    const QString target = "\\Chat\\Rooms\\Race.txt";
     int torn = 0;
     for (int rep = 0; rep < repetitions; ++rep) {
         const QString nickname = QString("K%1").arg(rep);
         QProcess killed;
         startWorker(killed, nickname, 1, staleMs);
-        QThread::msleep(random.bounded(int(postMs * 11 / 10) + 1));
+        if (rep % 2 == 0) {
+            QThread::msleep(random.bounded(int(postMs * 11 / 10) + 1));
+        } else {
+            // Into the write itself: once the transcript begins to change.
+            const FileStamp unchanged = fs.stamp(target);
+            QElapsedTimer waited;
+            waited.start();
+            while (fs.stamp(target) == unchanged && waited.elapsed() < 2 * postMs)
+                QThread::usleep(200);
+            QThread::msleep(random.bounded(int(postMs / 4) + 1));
+        }
         killed.kill();
         killed.waitForFinished();
         const bool reportedSaved = outcomesOf(killed).ok.contains(0);
