@@ -14,6 +14,9 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <thread>
+
 #include <signal.h>
 
 using namespace store;
@@ -170,6 +173,117 @@ TEST_P(ConcurrencyTest, AHolderStoppedPastTheStaleTimeLosesNoLine)
     const QList<QByteArray> lines = text::lines(env->rawRead("Chat/Rooms/Race.txt"));
     const int lost = expectTold(lines, told);
     EXPECT_EQ(lost, 0);
+    EXPECT_EQ(lines.last(), " -- Chatroom created by Ann --");
+    EXPECT_EQ(env->rawList("Chat/Rooms"), QStringList{"Race.txt"});
+}
+
+// A backend that holds its client up once, right before the first write to a transcript, for
+// `pauseMs`: alive meanwhile (keeping its lock alive, as a slow link does between chunks) or
+// silent (as a stopped process is).
+class HeldUpFileSystem : public FileSystem {
+public:
+    HeldUpFileSystem(FileSystem& inner, int pauseMs, bool alive) : inner_(inner), pauseMs_(pauseMs), alive_(alive) {}
+
+    std::atomic<bool> heldUp = false;
+
+    QString displayPath(const QString& path) const override { return inner_.displayPath(path); }
+    bool fileExists(const QString& path) override { return inner_.fileExists(path); }
+    bool folderExists(const QString& path) override { return inner_.folderExists(path); }
+    void createFolder(const QString& path) override { inner_.createFolder(path); }
+    FileStamp stamp(const QString& path) override { return inner_.stamp(path); }
+    QByteArray readAll(const QString& path) override { return inner_.readAll(path); }
+    bool createExclusive(const QString& path, const QByteArray& bytes) override
+    {
+        return inner_.createExclusive(path, bytes);
+    }
+    void deleteFile(const QString& path) override { inner_.deleteFile(path); }
+    QStringList listFiles(const QString& folder) override { return inner_.listFiles(folder); }
+    bool replacesAtomically() const override { return inner_.replacesAtomically(); }
+    void resize(const QString& path, qint64 size) override { inner_.resize(path, size); }
+    void setWatch(Watch watch) override
+    {
+        FileSystem::setWatch(watch);
+        inner_.setWatch(std::move(watch));
+    }
+    void replace(const QString& path, const QByteArray& bytes) override
+    {
+        holdUp(path);
+        inner_.replace(path, bytes);
+    }
+    void writeAt(const QString& path, qint64 offset, const QByteArray& bytes) override
+    {
+        holdUp(path);
+        inner_.writeAt(path, offset, bytes);
+    }
+
+private:
+    void holdUp(const QString& path)
+    {
+        if (heldUp || !path.endsWith("Race.txt"))
+            return;
+        heldUp = true;
+        for (int slept = 0; slept < pauseMs_; slept += 50) {
+            QThread::msleep(50);
+            if (alive_)
+                watch();
+        }
+    }
+
+    FileSystem& inner_;
+    int pauseMs_;
+    bool alive_;
+};
+
+// A client held up past the stale time right before it writes, while ten others post: alive, it
+// keeps its lock and the others wait; silent, they go on without it, and it writes nothing of the
+// copy it read before (or its write was carried out by the next holder, and it says it may have).
+TEST_P(ConcurrencyTest, AHolderHeldUpPastTheStaleTimeLosesNoLine)
+{
+    constexpr int writers = 10, perWriter = 5, staleMs = 1000;
+    ASSERT_TRUE(rooms::createTranscript(*store, server(), "Race", "Ann"));
+    FileSystem& inner = env->backends().forServerPath(server());
+    QHash<QString, Outcomes> told;
+    for (const bool alive : {true, false}) {
+        const QString holderName = alive ? "Alive" : "Silent";
+        HeldUpFileSystem* held = nullptr;
+        Backends heldBackends([&](const QString&) {
+            auto made = std::make_unique<HeldUpFileSystem>(inner, 3 * staleMs, alive);
+            held = made.get();
+            return made;
+        });
+        Store heldStore(heldBackends);
+        heldStore.setTiming({20, 25, {staleMs, 4 * staleMs, 10, staleMs / 5}});
+        heldBackends.forServerPath(server());
+        Outcomes& holderTold = told[holderName];
+        std::thread holder([&] {
+            try {
+                rooms::addTranscriptLine(heldStore, server(), "Race", rooms::messageLine(holderName, "0"));
+                holderTold.ok.insert(0);
+            } catch (const StoreError& error) {
+                (error.isUndecided() ? holderTold.unknown : holderTold.failed).insert(0);
+            }
+        });
+        while (!held->heldUp)
+            QThread::msleep(5);
+        std::vector<std::unique_ptr<QProcess>> others;
+        for (int w = 0; w < writers; ++w) {
+            others.push_back(std::make_unique<QProcess>());
+            startWorker(*others.back(), QString("%1%2").arg(holderName).arg(w), perWriter, staleMs);
+        }
+        holder.join();
+        for (int w = 0; w < writers; ++w) {
+            ASSERT_TRUE(others[w]->waitForFinished(120000));
+            told[QString("%1%2").arg(holderName).arg(w)] = outcomesOf(*others[w]);
+        }
+        if (alive) {
+            EXPECT_EQ(holderTold.ok.size(), 1) << "a live holder lost its lock";
+        }
+    }
+    store->setTiming({20, 25, {staleMs, 4 * staleMs, 10, staleMs / 5}});
+    rooms::addTranscriptLine(*store, server(), "Race", rooms::messageLine("Last", "0"));
+    told["Last"].ok.insert(0);
+    const QList<QByteArray> lines = text::lines(env->rawRead("Chat/Rooms/Race.txt"));
+    EXPECT_EQ(expectTold(lines, told), 0);
     EXPECT_EQ(lines.last(), " -- Chatroom created by Ann --");
     EXPECT_EQ(env->rawList("Chat/Rooms"), QStringList{"Race.txt"});
 }
