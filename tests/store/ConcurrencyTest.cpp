@@ -1,4 +1,5 @@
 // Clients of this program writing one file at once, and readers meeting files while they change.
+#include "QtPrinters.h"
 #include "StoreEnvironment.h"
 
 #include "store/FileLock.h"

@@ -1,6 +1,7 @@
 // A share that fails in the middle of a join, a leave or a room creation, and a share or disk that
 // is full: every stored file is afterwards as it was before, or as it was meant to become, never
 // less, and the user is told which.
+#include "QtPrinters.h"
 #include "StoreEnvironment.h"
 
 #include "store/HelperFiles.h"

@@ -1,4 +1,5 @@
 // The file operations under every backend: letter case, replacement, exclusive creation, listing.
+#include "QtPrinters.h"
 #include "StoreEnvironment.h"
 
 #include "store/FileLock.h"
