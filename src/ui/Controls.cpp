@@ -1,11 +1,13 @@
 #include "ui/Controls.h"
 
+#include <QAbstractButton>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShortcut>
 
 namespace ui {
 
@@ -140,6 +142,16 @@ QLabel* decoration(QWidget* parent, const QString& name, const QPixmap& picture,
 } // namespace ui
 
 namespace ui {
+
+void pressOnEscape(QWidget* window, QAbstractButton* button)
+{
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+    escape->setContext(Qt::WindowShortcut);
+    QObject::connect(escape, &QShortcut::activated, button, [button] {
+        if (button->isVisible() && button->isEnabled())
+            button->click();
+    });
+}
 
 void present(QWidget* screen)
 {

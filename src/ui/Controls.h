@@ -6,6 +6,8 @@
 
 #include <type_traits>
 
+class QAbstractButton;
+
 namespace ui {
 
 // A label that reacts to a click (when enabled), as a caption that opens another screen does.
@@ -80,6 +82,9 @@ QLabel* decoration(QWidget* parent, const QString& name, const QPixmap& picture,
 } // namespace ui
 
 namespace ui {
+
+// Escape anywhere in `window` presses `button` (a screen's Cancel or exit button), as in a dialog.
+void pressOnEscape(QWidget* window, QAbstractButton* button);
 
 // Shows a screen: centred on its first showing, then where the user left it, and brought to the front.
 void present(QWidget* screen);
