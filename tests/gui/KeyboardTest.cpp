@@ -9,6 +9,8 @@
 #include "startup/NewRoom.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QTest>
 
@@ -60,6 +62,32 @@ TEST_F(KeyboardTest, EscapeLeavesTheAdministrationScreens)
     pressEscapeIn(&rooms);
     EXPECT_FALSE(rooms.isVisible());
     EXPECT_TRUE(admin->login().isVisible());
+}
+
+// The two administration entry points of the sign-in screen, a caption and a picture, are reached by
+// Tab, show that they have the focus, and open their screens with Return or Space.
+TEST_F(KeyboardTest, TheAdministrationEntryPointsWorkFromTheKeyboard)
+{
+    auto admin = administrator();
+    startup::Login& login = admin->login();
+    QApplication::setActiveWindow(&login);
+    for (QWidget* entry : std::initializer_list<QWidget*>{login.Label1, login.Image5}) {
+        const QImage unfocused = entry->grab().toImage();
+        login.Command2->setFocus();
+        while (!entry->hasFocus() && QApplication::focusWidget() != login.Nick)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_TRUE(entry->hasFocus()) << entry->objectName().toStdString();
+        EXPECT_NE(entry->grab().toImage(), unfocused) << "no focus mark on " << entry->objectName().toStdString();
+    }
+
+    login.Image5->setFocus();
+    QTest::keyClick(login.Image5, Qt::Key_Space);
+    EXPECT_TRUE(admin->program().userAdmin().isVisible());
+    admin->program().userAdmin().Command1->click();
+
+    login.Label1->setFocus();
+    QTest::keyClick(login.Label1, Qt::Key_Return);
+    EXPECT_TRUE(admin->program().roomAdmin().isVisible());
 }
 
 TEST_F(KeyboardTest, ReturnInAnyBoxOfRoomCreationCreatesTheRoom)
