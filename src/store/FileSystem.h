@@ -43,6 +43,8 @@ public:
     // whole when it fails (a rename on a local disk). Where it does not, the store writes in place
     // itself, keeping the new content beside the file until it is all there.
     virtual bool replacesAtomically() const { return false; }
+    // Removes what a writer of `path` that was killed may have left beside it (its lock is held).
+    virtual void removeLeftovers(const QString& path) { (void)path; }
     // Puts `bytes` into an existing file at `offset`, the rest left as it is; a file shorter than
     // `offset + bytes` grows. Never creates the file. Both check the lock right before they change
     // the file (see setWatch).

@@ -126,6 +126,7 @@ void write(FileSystem& fs, FileLock& lock, const QString& path, const QByteArray
 
 void finishInterrupted(FileSystem& fs, FileLock& lock, const QString& path)
 {
+    fs.removeLeftovers(path);
     const QString pending = helperPathFor(path, pendingSuffix);
     if (!fs.fileExists(pending))
         return;

@@ -27,7 +27,9 @@ namespace inplace {
 // complete and could not be taken back.
 void write(FileSystem& fs, FileLock& lock, const QString& path, const QByteArray& bytes);
 
-// Completes a write that was cut off, or drops its pending file when that was never complete.
+// Run by whoever takes a file's lock, before anything else: removes what a killed writer left beside
+// the file (FileSystem::removeLeftovers), then completes a write that was cut off, or drops its
+// pending file when that was never complete.
 void finishInterrupted(FileSystem& fs, FileLock& lock, const QString& path);
 
 // The pending file's bytes for `content`, and the content of a complete pending file.

@@ -289,6 +289,21 @@ void LocalFileSystem::replaceInPlace(const QString& path, const QString& real, c
         throw StoreError::failed(QStringLiteral("write"), displayPath(path), *failure);
 }
 
+void LocalFileSystem::removeLeftovers(const QString& path)
+{
+    // The caller holds the file's lock, so no writer is making a copy of it now; every copy there is
+    // was left by a writer that was killed. Written in place or by renaming, the same folder may be
+    // written both ways (by renaming on the machine that holds it).
+    const std::optional<QString> real = resolve(path, QStringLiteral("write"));
+    if (!real)
+        return;
+    const QFileInfo target(*real);
+    for (const QString& name : target.dir().entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (isTempNameOf(name, target.fileName()))
+            QFile::remove(target.dir().filePath(name));
+    }
+}
+
 void LocalFileSystem::replace(const QString& path, const QByteArray& bytes)
 {
     // The rename keeps the name the file already had, letter case included.
@@ -301,13 +316,6 @@ void LocalFileSystem::replace(const QString& path, const QByteArray& bytes)
         throw StoreError::failed(action, displayPath(path), QStringLiteral("a folder has that name"));
     if (replacement_ == Replacement::InPlace)
         return replaceInPlace(path, real, bytes);
-
-    // Copies left by a writer of this file that was killed: the caller holds the file's lock, so
-    // no other writer is making one now.
-    for (const QString& name : target.dir().entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (isTempNameOf(name, target.fileName()))
-            QFile::remove(target.dir().filePath(name));
-    }
 
     const QString temp = target.dir().filePath(tempNameFor(target.fileName()));
     QFile file(temp);

@@ -27,6 +27,7 @@ public:
     FileStamp stamp(const QString& path) override;
     QByteArray readAll(const QString& path) override;
     void replace(const QString& path, const QByteArray& bytes) override;
+    void removeLeftovers(const QString& path) override;
     bool replacesAtomically() const override { return replacement_ == Replacement::Rename; }
     void writeAt(const QString& path, qint64 offset, const QByteArray& bytes) override;
     void resize(const QString& path, qint64 size) override;
