@@ -3,6 +3,7 @@
 #include "admin/UserAdmin.h"
 #include "admin/frmRoomAdmin.h"
 #include "app/Program.h"
+#include "engine/Room.h"
 #include "platform/Locations.h"
 #include "room/Chat.h"
 #include "startup/EnterPW.h"
@@ -271,13 +272,11 @@ void Login::star()
 {
     if (refusesNickname())
         return;
-    store::Store& store = program_.store();
-    const QString server = Server->text();
     const QString room = Chatroom->currentText();
     try {
-        if (store::rooms::roomExists(store, server, room)) {
-            const QByteArray transcript = store.read(store::paths::roomTranscript(server, room));
-            program_.chat().showTranscript(transcript);
+        engine::Room& entered = program_.chat().engineFor(room);
+        if (entered.exists()) {
+            program_.chat().showTranscript(entered.enter());
             checkpw(room);
         } else if (program_.dialogs().message(createQuestion, ui::Buttons::YesNo, ui::Icon::Question, createTitle) ==
                    ui::Answer::Yes) {
@@ -327,11 +326,7 @@ void Login::showRoom(const QString& room)
 
 void Login::addusr2lst(const QString& room)
 {
-    store::Store& store = program_.store();
-    const QString server = Server->text();
-    const QString nickname = Nick->text();
-    store::rooms::addMember(store, server, room, store::rooms::memberEntry(nickname, program_.loginName()));
-    store::rooms::addTranscriptLine(store, server, room, store::rooms::joinedLine(nickname));
+    program_.chat().engineFor(room).join();
 }
 
 } // namespace startup

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "store/TranscriptChange.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+namespace store { class Store; class StoreError; struct StorePath; }
+
+namespace engine {
+
+// Who is in which room: the server path in force, the room's name, and the member as the room
+// shows them.
+struct Seat {
+    QString server;
+    QString room;
+    QString nickname;
+    QString loginName;
+};
+
+// What one client does in one room, without any screen: entering, posting, clearing and leaving,
+// and the two polls that keep the transcript and the member list up to date. Steps the user asks
+// for throw StoreError; polls never throw and tell what they found through signals.
+class Room : public QObject {
+    Q_OBJECT
+public:
+    explicit Room(store::Store& store, QObject* parent = nullptr);
+
+    // Where the next steps and polls go; callers set it before each use, so a changed server path
+    // or nickname takes effect at once.
+    void setSeat(const Seat& seat) { seat_ = seat; }
+    const Seat& seat() const { return seat_; }
+
+    // --- Steps ---
+    bool exists();
+    // The whole transcript, read on entering; it becomes what later polls compare with.
+    QByteArray enter();
+    // Adds this member to the member list and says so in the transcript.
+    void join();
+    // `text` goes in as one line: a text pasted in several lines could otherwise pass for anybody's.
+    void post(const QString& text);
+    void clear();
+    // Leaving is two steps, each tried even when the other fails: the left line, then removing this
+    // member's entry through a scratch copy in `scratchFolder` (this user's private folder).
+    void sayLeft();
+    void removeMember(const QString& scratchFolder);
+
+    // --- What the polls compare with ---
+    // The transcript as last read (the poll's own buffer, not a copy); empty while none is kept.
+    const QByteArray& transcript() const { return transcript_; }
+    bool hasTranscript() const { return transcriptKept_; }
+    void keepTranscript(const QByteArray& transcript);
+    void forgetTranscript();
+    // The next member-list poll reports whatever it reads.
+    void forgetMembers() { membersKept_ = false; }
+
+    // --- Polls, one look each ---
+    void pollTranscript();
+    void pollMembers();
+
+signals:
+    // The transcript changed; `change` says whether only a new head came in front.
+    void transcriptChanged(const QByteArray& transcript, const store::text::TranscriptChange& change);
+    // The member list changed: its entries up to the terminator, and its whole text.
+    void membersChanged(const QStringList& entries, const QString& text);
+    // The transcript is gone while its folder is still there: the room was deleted.
+    void roomGone();
+    // A poll failed. A failure is told once until the same poll succeeds again; a share that cannot
+    // be reached (`shareLost`) fails both polls and is told once for both.
+    void failed(const QString& message, bool shareLost);
+
+private:
+    enum Which { Transcript, Members };
+    struct Reported {
+        bool poll[2] = {false, false};
+        bool share = false;
+    };
+
+    void folderStillThere(const store::StorePath& file, const store::StorePath& folder);
+    void pollFailed(Which which, const store::StoreError& error);
+    void pollSucceeded(Which which);
+    void readTranscript(const QByteArray& transcript);
+
+    store::Store& store_;
+    Seat seat_;
+    QByteArray transcript_;
+    store::text::Seen seen_;
+    bool transcriptKept_ = false;
+    QString membersText_;
+    bool membersKept_ = false;
+    Reported reported_;
+};
+
+} // namespace engine
