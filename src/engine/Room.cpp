@@ -6,9 +6,18 @@
 #include "store/StoreError.h"
 #include "store/Text.h"
 
+#include <QElapsedTimer>
+
+#include <memory>
+
 namespace engine {
 
-Room::Room(store::Store& store, QObject* parent) : QObject(parent), store_(store) {}
+Room::Room(store::Store& store, QObject* parent) : QObject(parent), store_(store)
+{
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    clock_ = [started] { return started->elapsed(); };
+}
 
 bool Room::exists()
 {
@@ -53,6 +62,13 @@ void Room::removeMember(const QString& scratchFolder)
 
 void Room::keepTranscript(const QByteArray& transcript)
 {
+    keep(transcript);
+    // Read elsewhere, without a stamp: the next poll reads again.
+    lastRead_[Transcript] = {};
+}
+
+void Room::keep(const QByteArray& transcript)
+{
     transcript_ = transcript;
     seen_ = store::text::Seen::of(transcript);
     transcriptKept_ = true;
@@ -63,6 +79,28 @@ void Room::forgetTranscript()
     transcript_.clear();
     seen_ = {};
     transcriptKept_ = false;
+    lastRead_[Transcript] = {};
+}
+
+void Room::forgetMembers()
+{
+    membersKept_ = false;
+    lastRead_[Members] = {};
+}
+
+bool Room::unchangedSince(const LastRead& last, const store::FileStamp& now) const
+{
+    return last.known && now.exists && now == last.stamp && clock_() - last.atMs < fullReadEveryMs;
+}
+
+void Room::noteRead(LastRead& last, const store::Poll& poll, qint64 startedMs)
+{
+    if (poll.state != store::PollState::Read) {
+        last = {};
+        return;
+    }
+    // The stamp the read itself saw, not a later look: a change made after the read is news.
+    last = {true, poll.stamp, startedMs};
 }
 
 void Room::folderStillThere(const store::StorePath& file, const store::StorePath& folder)
@@ -92,7 +130,15 @@ void Room::pollTranscript()
     store::Poll poll;
     try {
         const store::StorePath transcript = store::paths::roomTranscript(seat_.server, seat_.room);
-        poll = store_.poll(transcript);
+        const store::FileStamp now = store_.stamp(transcript);
+        if (unchangedSince(lastRead_[Transcript], now)) {
+            pollSucceeded(Transcript);
+            return;
+        }
+        const qint64 startedMs = clock_();
+        if (now.exists)
+            poll = store_.poll(transcript);
+        noteRead(lastRead_[Transcript], poll, startedMs);
         if (poll.state == store::PollState::Missing)
             folderStillThere(transcript, store::paths::roomsFolder(seat_.server));
     } catch (const store::StoreError& error) {
@@ -115,10 +161,16 @@ void Room::pollTranscript()
 
 void Room::readTranscript(const QByteArray& transcript)
 {
-    const store::text::TranscriptChange change = store::text::compare(seen_, transcript);
-    if (change.kind == store::text::TranscriptChange::Kind::Unchanged)
-        return;
-    keepTranscript(transcript);
+    using Kind = store::text::TranscriptChange::Kind;
+    store::text::TranscriptChange change = store::text::compare(seen_, transcript);
+    if (change.kind == Kind::Unchanged) {
+        // The comparison looks at the beginning only; the whole of the old text is at hand, and an
+        // edit deep inside that kept the size is news too.
+        if (!transcriptKept_ || transcript == transcript_)
+            return;
+        change = {Kind::Replaced};
+    }
+    keep(transcript);
     emit transcriptChanged(transcript, change);
 }
 
@@ -127,14 +179,22 @@ void Room::pollMembers()
     store::Poll poll;
     try {
         const store::StorePath memberList = store::paths::memberList(seat_.server, seat_.room);
-        if (!store_.fileExists(memberList))
-            folderStillThere(memberList, store::paths::listsFolder(seat_.server));
-        // A list that went missing is made again, empty; the next poll shows it.
-        if (store::rooms::ensureMemberList(store_, seat_.server, seat_.room)) {
+        const store::FileStamp now = store_.stamp(memberList);
+        if (unchangedSince(lastRead_[Members], now)) {
             pollSucceeded(Members);
             return;
         }
+        if (!now.exists) {
+            folderStillThere(memberList, store::paths::listsFolder(seat_.server));
+            // A list that went missing is made again, empty; the next poll shows it.
+            if (store::rooms::ensureMemberList(store_, seat_.server, seat_.room)) {
+                pollSucceeded(Members);
+                return;
+            }
+        }
+        const qint64 startedMs = clock_();
         poll = store_.poll(memberList);
+        noteRead(lastRead_[Members], poll, startedMs);
     } catch (const store::StoreError& error) {
         pollFailed(Members, error);
         return;

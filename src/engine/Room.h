@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/FileSystem.h"
 #include "store/TranscriptChange.h"
 
 #include <QByteArray>
@@ -7,7 +8,9 @@
 #include <QString>
 #include <QStringList>
 
-namespace store { class Store; class StoreError; struct StorePath; }
+#include <functional>
+
+namespace store { class Store; class StoreError; struct Poll; struct StorePath; }
 
 namespace engine {
 
@@ -26,7 +29,16 @@ struct Seat {
 class Room : public QObject {
     Q_OBJECT
 public:
+    // Milliseconds on a clock that never goes back.
+    using Clock = std::function<qint64()>;
+    // A poll reads a file only when its stamp changed, and at least this often whatever the stamp
+    // says: a change that kept size and modification time is seen this late at the latest.
+    static constexpr qint64 fullReadEveryMs = 30000;
+
     explicit Room(store::Store& store, QObject* parent = nullptr);
+
+    // Tests put a clock of their own in place.
+    void setClock(Clock clock) { clock_ = std::move(clock); }
 
     // Where the next steps and polls go; callers set it before each use, so a changed server path
     // or nickname takes effect at once.
@@ -54,7 +66,7 @@ public:
     void keepTranscript(const QByteArray& transcript);
     void forgetTranscript();
     // The next member-list poll reports whatever it reads.
-    void forgetMembers() { membersKept_ = false; }
+    void forgetMembers();
 
     // --- Polls, one look each ---
     void pollTranscript();
@@ -73,6 +85,12 @@ signals:
 
 private:
     enum Which { Transcript, Members };
+    // What a poll last read of a file: its stamp then, and when.
+    struct LastRead {
+        bool known = false;
+        store::FileStamp stamp;
+        qint64 atMs = 0;
+    };
     struct Reported {
         bool poll[2] = {false, false};
         bool share = false;
@@ -82,6 +100,10 @@ private:
     void pollFailed(Which which, const store::StoreError& error);
     void pollSucceeded(Which which);
     void readTranscript(const QByteArray& transcript);
+    void keep(const QByteArray& transcript);
+    // The file still looks as at the last read, and that read is recent enough to trust.
+    bool unchangedSince(const LastRead& last, const store::FileStamp& now) const;
+    void noteRead(LastRead& last, const store::Poll& poll, qint64 startedMs);
 
     store::Store& store_;
     Seat seat_;
@@ -91,6 +113,8 @@ private:
     QString membersText_;
     bool membersKept_ = false;
     Reported reported_;
+    LastRead lastRead_[2];
+    Clock clock_;
 };
 
 } // namespace engine

@@ -359,11 +359,17 @@ TEST_F(ChatTest, NoTickRunsWhileAMessageIsOpen)
     EXPECT_FALSE(ticked);
 }
 
-// A store whose reads can be made to fail, as a lost share does.
+// A store whose looks and reads can be made to fail, as a lost share does.
 class FlakyFileSystem : public store::LocalFileSystem {
 public:
     using LocalFileSystem::LocalFileSystem;
     bool failing = false;
+    store::FileStamp stamp(const QString& path) override
+    {
+        if (failing)
+            throw store::StoreError::failed("look at", displayPath(path), "the share is not reachable");
+        return LocalFileSystem::stamp(path);
+    }
     QByteArray readAll(const QString& path) override
     {
         if (failing)
