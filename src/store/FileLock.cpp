@@ -4,8 +4,6 @@
 #include "store/StoreError.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSysInfo>
 #include <QThread>
@@ -14,51 +12,131 @@ namespace store {
 
 QString FileLock::lockPathFor(const QString& target)
 {
-    const qsizetype cut = target.lastIndexOf('\\') + 1;
-    return target.left(cut) + target.mid(cut).toLower() + lockSuffix;
+    return helperPathFor(target, lockSuffix);
 }
 
-FileLock::FileLock(FileSystem& fs, const QString& target, Timing timing) : fs_(fs), lockPath_(lockPathFor(target))
+QByteArray FileLock::content() const
 {
-    // Who holds the lock, for whoever finds one left behind.
-    const QByteArray holder = QStringLiteral("%1 %2 %3")
-                                  .arg(QSysInfo::machineHostName())
-                                  .arg(QCoreApplication::applicationPid())
-                                  .arg(QDateTime::currentDateTimeUtc().toString(Qt::ISODate))
-                                  .toUtf8();
+    // "<token> <machine> <process> <refresh count>".
+    return token_ + ' ' + QSysInfo::machineHostName().toUtf8() + ' ' +
+           QByteArray::number(QCoreApplication::applicationPid()) + ' ' +
+           QByteArray::number(refreshes_).rightJustified(10, '0') + "\r\n";
+}
+
+FileLock::FileLock(FileSystem& fs, const QString& target, Timing timing)
+    : fs_(fs), target_(target), lockPath_(lockPathFor(target)), timing_(timing)
+{
+    token_ = QByteArray::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, '0');
     QElapsedTimer waited;
     waited.start();
     FileStamp seen;
     QElapsedTimer seenFor;
-    while (!fs_.createExclusive(lockPath_, holder)) {
+    while (!fs_.createExclusive(lockPath_, content())) {
+        // Whoever holds it rewrites it while alive; one left unchanged long enough is abandoned.
+        // Judged on our own clock, so the clocks of other machines do not matter. Only looked at,
+        // never opened: an open file cannot be deleted on a share, and its holder must delete it.
         const FileStamp now = fs_.stamp(lockPath_);
         if (now.exists && now != seen) {
             seen = now;
             seenFor.start();
-        } else if (now.exists && seenFor.elapsed() >= timing.staleAfterMs) {
-            // Measured on our own clock, so clocks of other machines do not matter.
+        } else if (now.exists && seenFor.elapsed() >= timing_.staleAfterMs) {
             try {
-                fs_.deleteFile(lockPath_);
+                // Only the lock judged abandoned: not one taken since by somebody else.
+                if (fs_.stamp(lockPath_) == seen)
+                    fs_.deleteFile(lockPath_);
             } catch (const StoreError&) {
                 // Someone else broke or released it first.
             }
             seen = {};
             continue;
         }
-        if (waited.elapsed() >= timing.giveUpAfterMs)
+        if (waited.elapsed() >= timing_.giveUpAfterMs)
             throw StoreError::failed(QStringLiteral("write"), fs_.displayPath(target),
                                      QStringLiteral("another client keeps the file locked"));
-        QThread::msleep(timing.retryMs + QRandomGenerator::global()->bounded(timing.retryMs + 1));
+        if (now.exists)
+            QThread::msleep(timing_.retryMs + QRandomGenerator::global()->bounded(timing_.retryMs + 1));
     }
+    sinceRefresh_.start();
+    fs_.setWatch([this](bool commit) {
+        if (inWatch_)
+            return;
+        if (commit)
+            confirm();
+        else
+            keepAlive();
+    });
 }
 
 FileLock::~FileLock()
 {
-    try {
-        fs_.deleteFile(lockPath_);
-    } catch (const StoreError&) {
-        // A lost share: the lock goes stale and is broken by the next writer.
+    fs_.setWatch({});
+    // A share refuses to delete a file that someone has open for a moment; a lost share leaves the
+    // lock to go stale and be broken by the next writer.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        try {
+            if (isOurs())
+                fs_.deleteFile(lockPath_);
+            return;
+        } catch (const StoreError& error) {
+            if (error.shareUnreachable())
+                return;
+        }
+        QThread::msleep(20);
     }
+}
+
+namespace {
+
+// Marks the lock's own file operations, so that the backend's watch does not call back into them.
+class Busy {
+public:
+    explicit Busy(bool& flag) : flag_(flag) { flag_ = true; }
+    ~Busy() { flag_ = false; }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+private:
+    bool& flag_;
+};
+
+} // namespace
+
+bool FileLock::isOurs()
+{
+    const Busy busy(inWatch_);
+    try {
+        return fs_.readAll(lockPath_).startsWith(token_ + ' ');
+    } catch (const StoreError&) {
+        if (fs_.fileExists(lockPath_))
+            throw;
+        return false;
+    }
+}
+
+void FileLock::confirm()
+{
+    for (;;) {
+        QElapsedTimer asked;
+        asked.start();
+        if (!isOurs())
+            throw StoreError::failed(QStringLiteral("write"), fs_.displayPath(target_),
+                                     QStringLiteral("another client took over its lock while this one was held up"));
+        // An answer that was long in coming may be old news: this process may have been stopped
+        // while it waited, long enough for the lock to be broken. Only a fresh one counts.
+        if (asked.elapsed() < timing_.staleAfterMs / 4)
+            return;
+    }
+}
+
+void FileLock::keepAlive()
+{
+    if (inWatch_ || sinceRefresh_.elapsed() < timing_.refreshMs)
+        return;
+    confirm();
+    ++refreshes_;
+    const Busy busy(inWatch_);
+    fs_.writeAt(lockPath_, 0, content());
+    sinceRefresh_.restart();
 }
 
 } // namespace store

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace store {
 
 // What a file looked like at one moment. A read is trusted when the stamp before it and after it
@@ -37,12 +39,39 @@ public:
     virtual QByteArray readAll(const QString& path) = 0;
     // Creates the file, or replaces the whole of an existing one, with exactly `bytes`.
     virtual void replace(const QString& path, const QByteArray& bytes) = 0;
+    // Whether replace() lets every reader see the old file or the new one, and leaves the old one
+    // whole when it fails (a rename on a local disk). Where it does not, the store writes in place
+    // itself, keeping the new content beside the file until it is all there.
+    virtual bool replacesAtomically() const { return false; }
+    // Puts `bytes` into an existing file at `offset`, the rest left as it is; a file shorter than
+    // `offset + bytes` grows. Never creates the file. Both check the lock right before they change
+    // the file (see setWatch).
+    virtual void writeAt(const QString& path, qint64 offset, const QByteArray& bytes) = 0;
+    // Cuts an existing file to `size` bytes.
+    virtual void resize(const QString& path, qint64 size) = 0;
     // Creates the file with `bytes` only if no file of that name exists; false when one does.
     // Atomic: of two clients racing, one wins.
     virtual bool createExclusive(const QString& path, const QByteArray& bytes) = 0;
     virtual void deleteFile(const QString& path) = 0;
     // Names, extension included, of the plain files in a folder.
     virtual QStringList listFiles(const QString& folder) = 0;
+
+    // What the holder of a lock does while this backend works for it: called between the chunks
+    // of a long read or write, to show the lock's holder is alive, and with `commit` right before a
+    // write becomes visible, to check the lock is still its own. It may throw StoreError, which
+    // stops the operation. A wrapper around another backend passes it on.
+    using Watch = std::function<void(bool commit)>;
+    virtual void setWatch(Watch watch) { watch_ = std::move(watch); }
+
+protected:
+    void watch(bool commit = false)
+    {
+        if (watch_)
+            watch_(commit);
+    }
+
+private:
+    Watch watch_;
 };
 
 } // namespace store

@@ -8,12 +8,13 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
-#include <filesystem>
-#include <system_error>
-#include <utility>
-
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -224,12 +225,68 @@ QByteArray LocalFileSystem::readAll(const QString& path)
     return bytes;
 }
 
+namespace {
+
+// Why an operation on `file` failed, in the system's own words: Qt says only "Unknown error" for
+// some failures that the system explains.
+QString failureOf(const QFileDevice& file, int error)
+{
+    const QString qtText = file.errorString();
+    if (error != 0 && (qtText.isEmpty() || qtText.startsWith(QStringLiteral("Unknown error"))))
+        return QString::fromLocal8Bit(std::strerror(error));
+    return qtText;
+}
+
+// Writes all of `bytes` at the file's position; the error's text, or nothing.
+std::optional<QString> writeAllOf(QFile& file, const QByteArray& bytes)
+{
+    errno = 0;
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        return failureOf(file, errno);
+    return std::nullopt;
+}
+
+// Closes the file; on a mounted share a write may fail only now. The error's text, or nothing.
+std::optional<QString> closeOf(QFile& file)
+{
+    errno = 0;
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        return failureOf(file, errno);
+    return std::nullopt;
+}
+
+// Scratch copies written beside `fileName` (".Lobby.txt.<13 letters or digits>.parlo-tmp").
+QString tempNameFor(const QString& fileName)
+{
+    return "." + fileName + "." + QString::number(QRandomGenerator::global()->generate64(), 36).rightJustified(13, '0') +
+           tempSuffix;
+}
+
+bool isTempNameOf(const QString& name, const QString& fileName)
+{
+    const QString head = "." + fileName + ".";
+    if (name.size() != head.size() + 13 + tempSuffix.size() || !name.startsWith(head, Qt::CaseInsensitive) ||
+        !name.endsWith(tempSuffix, Qt::CaseInsensitive))
+        return false;
+    const QString middle = name.mid(head.size(), 13);
+    return std::all_of(middle.begin(), middle.end(), [](QChar c) { return c.isDigit() || (c >= 'a' && c <= 'z'); });
+}
+
+} // namespace
+
 void LocalFileSystem::replaceInPlace(const QString& path, const QString& real, const QByteArray& bytes)
 {
     QFile file;
-    openNoFollow(file, path, real, O_RDWR | O_CREAT, QIODevice::ReadWrite, QStringLiteral("write"));
-    if (file.write(bytes) != bytes.size() || !file.flush() || !file.resize(bytes.size()))
-        throw StoreError::failed(QStringLiteral("write"), displayPath(path), file.errorString());
+    openNoFollow(file, path, real, O_RDWR | O_CREAT, QIODevice::ReadWrite | QIODevice::Unbuffered,
+                 QStringLiteral("write"));
+    std::optional<QString> failure = writeAllOf(file, bytes);
+    if (!failure && !file.resize(bytes.size()))
+        failure = failureOf(file, errno);
+    if (const auto closing = closeOf(file); !failure)
+        failure = closing;
+    if (failure)
+        throw StoreError::failed(QStringLiteral("write"), displayPath(path), *failure);
 }
 
 void LocalFileSystem::replace(const QString& path, const QByteArray& bytes)
@@ -245,20 +302,45 @@ void LocalFileSystem::replace(const QString& path, const QByteArray& bytes)
     if (replacement_ == Replacement::InPlace)
         return replaceInPlace(path, real, bytes);
 
-    const QString temp = target.dir().filePath(
-        "." + target.fileName() + tempMarker + QString::number(QRandomGenerator::global()->generate64(), 36));
+    // Copies left by a writer of this file that was killed: the caller holds the file's lock, so
+    // no other writer is making one now.
+    for (const QString& name : target.dir().entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (isTempNameOf(name, target.fileName()))
+            QFile::remove(target.dir().filePath(name));
+    }
+
+    const QString temp = target.dir().filePath(tempNameFor(target.fileName()));
     QFile file(temp);
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        throw StoreError::failed(action, displayPath(path), file.errorString());
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
-    const QString writeError = file.errorString();
-    file.close();
-    if (!written || file.error() != QFileDevice::NoError) {
+        throw StoreError::failed(action, displayPath(path), failureOf(file, errno));
+    std::optional<QString> failure;
+    constexpr qsizetype chunkSize = 1024 * 1024;
+    try {
+        for (qsizetype done = 0; !failure && done < bytes.size(); done += chunkSize) {
+            if (done > 0)
+                watch();
+            failure = writeAllOf(file, bytes.mid(done, chunkSize));
+        }
+    } catch (const StoreError&) {
+        file.close();
         QFile::remove(temp);
-        throw StoreError::failed(action, displayPath(path), written ? file.errorString() : writeError);
+        throw;
+    }
+    if (const auto closing = closeOf(file); !failure)
+        failure = closing;
+    if (failure) {
+        QFile::remove(temp);
+        throw StoreError::failed(action, displayPath(path), *failure);
     }
     if (target.exists())
         QFile::setPermissions(temp, QFile::permissions(real));
+    try {
+        watch(true);
+    } catch (const StoreError&) {
+        QFile::remove(temp);
+        throw;
+    }
     std::error_code error;
     std::filesystem::rename(nativePath(temp), nativePath(real), error);
     if (error) {
@@ -267,23 +349,83 @@ void LocalFileSystem::replace(const QString& path, const QByteArray& bytes)
     }
 }
 
+void LocalFileSystem::writeAt(const QString& path, qint64 offset, const QByteArray& bytes)
+{
+    const QString action = QStringLiteral("write");
+    const QString real = resolveOrThrow(path, action);
+    if (!QFileInfo(real).isFile())
+        throw StoreError::failed(action, displayPath(path), QStringLiteral("the file does not exist"));
+    QFile file;
+    openNoFollow(file, path, real, O_RDWR, QIODevice::ReadWrite | QIODevice::Unbuffered, action);
+    std::optional<QString> failure;
+    if (!file.seek(offset))
+        failure = failureOf(file, errno);
+    try {
+        // The last look at the lock, as close to the write as can be.
+        watch(true);
+    } catch (const StoreError&) {
+        file.close();
+        throw;
+    }
+    if (!failure)
+        failure = writeAllOf(file, bytes);
+    if (const auto closing = closeOf(file); !failure)
+        failure = closing;
+    if (failure)
+        throw StoreError::failed(action, displayPath(path), *failure);
+}
+
+void LocalFileSystem::resize(const QString& path, qint64 size)
+{
+    const QString action = QStringLiteral("write");
+    const QString real = resolveOrThrow(path, action);
+    if (!QFileInfo(real).isFile())
+        throw StoreError::failed(action, displayPath(path), QStringLiteral("the file does not exist"));
+    QFile file;
+    openNoFollow(file, path, real, O_RDWR, QIODevice::ReadWrite | QIODevice::Unbuffered, action);
+    try {
+        watch(true);
+    } catch (const StoreError&) {
+        file.close();
+        throw;
+    }
+    errno = 0;
+    std::optional<QString> failure;
+    if (!file.resize(size))
+        failure = failureOf(file, errno);
+    if (const auto closing = closeOf(file); !failure)
+        failure = closing;
+    if (failure)
+        throw StoreError::failed(action, displayPath(path), *failure);
+}
+
 bool LocalFileSystem::createExclusive(const QString& path, const QByteArray& bytes)
 {
     const QString action = QStringLiteral("create");
     const QString real = resolveOrThrow(path, action);
-    if (QFileInfo::exists(real))
-        return false;
     QFile file(real);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    for (int attempt = 1;; ++attempt) {
         if (QFileInfo::exists(real))
             return false;
-        throw StoreError::failed(action, displayPath(path), file.errorString());
+        errno = 0;
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+            break;
+        const QString reason = failureOf(file, errno);
+        if (QFileInfo::exists(real))
+            return false;
+        // It existed when the create was refused and was gone when looked at again: a lock released
+        // in between. Only a refusal that stays is a failure.
+        if (attempt == 5)
+            throw StoreError::failed(action, displayPath(path), reason);
     }
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString reason = file.errorString();
-        file.close();
-        file.remove();
-        throw StoreError::failed(action, displayPath(path), reason);
+    // A file whose content could not be written is not left behind: an empty lock would hold up
+    // every writer until it went stale.
+    std::optional<QString> failure = writeAllOf(file, bytes);
+    if (const auto closing = closeOf(file); !failure)
+        failure = closing;
+    if (failure) {
+        QFile::remove(real);
+        throw StoreError::failed(action, displayPath(path), *failure);
     }
     return true;
 }

@@ -15,8 +15,7 @@ public:
     // How a whole file is replaced. On a local disk the new content is written beside the file and
     // renamed over it, so readers see the old file or the new one and a failed write leaves the old
     // one whole. On a mounted share a rename over a file is not atomic for every client (one may see
-    // the file missing), so there the file is written in place from its start and then cut to length:
-    // a file that grows, as every line put in front makes it, is never seen empty.
+    // the file missing), so there the store writes the file in place (see InPlaceWrite.h).
     enum class Replacement { Rename, InPlace };
 
     explicit LocalFileSystem(const QString& rootFolder, Replacement replacement = Replacement::Rename);
@@ -28,6 +27,9 @@ public:
     FileStamp stamp(const QString& path) override;
     QByteArray readAll(const QString& path) override;
     void replace(const QString& path, const QByteArray& bytes) override;
+    bool replacesAtomically() const override { return replacement_ == Replacement::Rename; }
+    void writeAt(const QString& path, qint64 offset, const QByteArray& bytes) override;
+    void resize(const QString& path, qint64 size) override;
     bool createExclusive(const QString& path, const QByteArray& bytes) override;
     void deleteFile(const QString& path) override;
     QStringList listFiles(const QString& folder) override;

@@ -507,6 +507,12 @@ QByteArray SmbFileSystem::readAll(const QString& path)
         if (got == 0)
             break;
         bytes.append(buffer, got);
+        try {
+            watch();
+        } catch (const StoreError&) {
+            smbc_getFunctionClose(call.context())(call.context(), file);
+            throw;
+        }
     }
     smbc_getFunctionClose(call.context())(call.context(), file);
     return bytes;
@@ -514,8 +520,8 @@ QByteArray SmbFileSystem::readAll(const QString& path)
 
 namespace {
 
-// Writes all of `bytes` from the start of an open file and cuts it there. 0, or the error.
-int writeWhole(SMBCCTX* context, SMBCFILE* file, const QByteArray& bytes)
+// Writes all of `bytes` at the position of an open file. 0, or the error.
+int writeAll(SMBCCTX* context, SMBCFILE* file, const QByteArray& bytes)
 {
     qsizetype written = 0;
     while (written < bytes.size()) {
@@ -525,6 +531,14 @@ int writeWhole(SMBCCTX* context, SMBCFILE* file, const QByteArray& bytes)
             return put < 0 && errno ? errno : EIO;
         written += put;
     }
+    return 0;
+}
+
+// Writes all of `bytes` from the start of an open file and cuts it there. 0, or the error.
+int writeWhole(SMBCCTX* context, SMBCFILE* file, const QByteArray& bytes)
+{
+    if (const int error = writeAll(context, file, bytes))
+        return error;
     if (smbc_getFunctionFtruncate(context)(context, file, bytes.size()) != 0)
         return errno ? errno : EIO;
     return 0;
@@ -561,6 +575,49 @@ void SmbFileSystem::replace(const QString& path, const QByteArray& bytes)
         error = errno ? errno : EIO;
     if (error)
         call.fail(error);
+}
+
+void SmbFileSystem::changeExisting(const QString& path, const std::function<int(SMBCCTX*, SMBCFILE*)>& change)
+{
+    Call call(*this, QStringLiteral("write"), path);
+    SMBCFILE* file = nullptr;
+    int error = call.attempt([&](const char* url) {
+        file = smbc_getFunctionOpen(call.context())(call.context(), url, O_WRONLY, 0);
+        return file != nullptr;
+    });
+    if (error == ENOENT || error == ENOTDIR)
+        call.fail(QStringLiteral("the file does not exist"));
+    if (error)
+        call.fail(error);
+    try {
+        // The last look at the lock, as close to the write as can be.
+        watch(true);
+    } catch (const StoreError&) {
+        smbc_getFunctionClose(call.context())(call.context(), file);
+        throw;
+    }
+    error = change(call.context(), file);
+    const bool closed = smbc_getFunctionClose(call.context())(call.context(), file) == 0;
+    if (!error && !closed)
+        error = errno ? errno : EIO;
+    if (error)
+        call.fail(error);
+}
+
+void SmbFileSystem::writeAt(const QString& path, qint64 offset, const QByteArray& bytes)
+{
+    changeExisting(path, [&](SMBCCTX* context, SMBCFILE* file) {
+        if (smbc_getFunctionLseek(context)(context, file, offset, SEEK_SET) < 0)
+            return errno ? errno : EIO;
+        return writeAll(context, file, bytes);
+    });
+}
+
+void SmbFileSystem::resize(const QString& path, qint64 size)
+{
+    changeExisting(path, [&](SMBCCTX* context, SMBCFILE* file) {
+        return smbc_getFunctionFtruncate(context)(context, file, size) == 0 ? 0 : (errno ? errno : EIO);
+    });
 }
 
 bool SmbFileSystem::createExclusive(const QString& path, const QByteArray& bytes)

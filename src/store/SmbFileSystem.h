@@ -11,6 +11,7 @@
 #include <optional>
 
 struct _SMBCCTX;
+struct _SMBCFILE;
 
 namespace store {
 
@@ -69,7 +70,8 @@ private:
 // The store on a Windows or Samba share, without mounting it: \\machine\share\folders through
 // libsmbclient. libsmbclient is not thread-safe, so every call of every instance goes through one
 // lock. Files are replaced in place (renaming over a file is not atomic on a share: readers would
-// see it missing); exclusive creation is atomic. Names are found whatever their letter case, also
+// see it missing; the store keeps such a write complete or undone, see InPlaceWrite.h); exclusive
+// creation is atomic. Names are found whatever their letter case, also
 // on servers that compare case.
 class SmbFileSystem : public FileSystem {
 public:
@@ -93,6 +95,8 @@ public:
     QByteArray readAll(const QString& path) override;
     void replace(const QString& path, const QByteArray& bytes) override;
     bool createExclusive(const QString& path, const QByteArray& bytes) override;
+    void writeAt(const QString& path, qint64 offset, const QByteArray& bytes) override;
+    void resize(const QString& path, qint64 size) override;
     void deleteFile(const QString& path) override;
     QStringList listFiles(const QString& folder) override;
 
@@ -120,6 +124,9 @@ private:
     bool isListed(const QStringList& pieces);
     // The names in a folder; nothing (and errno set) when it cannot be listed.
     std::optional<QStringList> entriesOf(const char* folderUrl, bool filesOnly);
+
+    // Opens an existing file for writing, lets `change` work on it (0, or the error) and closes it.
+    void changeExisting(const QString& path, const std::function<int(_SMBCCTX*, struct _SMBCFILE*)>& change);
 
     void connect(const QString& action, const QString& path);
     void disconnect();

@@ -2,6 +2,7 @@
 
 #include "store/FileLock.h"
 #include "store/HelperFiles.h"
+#include "store/InPlaceWrite.h"
 #include "store/StoreError.h"
 #include "store/Text.h"
 
@@ -108,31 +109,48 @@ Poll Store::poll(const StorePath& path)
     return readOnce(fs(path), path, timing_.settleMs).poll;
 }
 
+namespace {
+
+// Writes `bytes` as the whole file under `lock`, which checks it is still held right before.
+void writeLocked(FileSystem& fs, FileLock& lock, const QString& path, const QByteArray& bytes)
+{
+    if (!fs.replacesAtomically())
+        return inplace::write(fs, lock, path, bytes);
+    lock.confirm();
+    fs.replace(path, bytes);
+}
+
+} // namespace
+
+// Every writer that takes a file's lock first completes a write to it that was cut off.
 void Store::write(const StorePath& path, const QByteArray& bytes)
 {
     FileSystem& backend = fs(path);
-    FileLock lock(backend, path.relative);
-    backend.replace(path.relative, bytes);
+    FileLock lock(backend, path.relative, timing_.lock);
+    inplace::finishInterrupted(backend, lock, path.relative);
+    writeLocked(backend, lock, path.relative, bytes);
 }
 
 bool Store::writeNew(const StorePath& path, const QByteArray& bytes, const std::function<void()>& first)
 {
     FileSystem& backend = fs(path);
-    FileLock lock(backend, path.relative);
+    FileLock lock(backend, path.relative, timing_.lock);
+    inplace::finishInterrupted(backend, lock, path.relative);
     if (backend.fileExists(path.relative))
         return false;
     if (first)
         first();
-    backend.replace(path.relative, bytes);
+    writeLocked(backend, lock, path.relative, bytes);
     return true;
 }
 
 void Store::rewrite(const StorePath& path, const std::function<QByteArray(const QByteArray&)>& change)
 {
     FileSystem& backend = fs(path);
-    FileLock lock(backend, path.relative);
+    FileLock lock(backend, path.relative, timing_.lock);
+    inplace::finishInterrupted(backend, lock, path.relative);
     const QByteArray old = readTrusted(backend, path);
-    backend.replace(path.relative, change(old));
+    writeLocked(backend, lock, path.relative, change(old));
 }
 
 void Store::putInFront(const StorePath& path, const QString& line)
@@ -144,7 +162,9 @@ void Store::putInFront(const StorePath& path, const QString& line)
 void Store::deleteFile(const StorePath& path)
 {
     FileSystem& backend = fs(path);
-    FileLock lock(backend, path.relative);
+    FileLock lock(backend, path.relative, timing_.lock);
+    inplace::finishInterrupted(backend, lock, path.relative);
+    lock.confirm();
     backend.deleteFile(path.relative);
 }
 

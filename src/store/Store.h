@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/Backends.h"
+#include "store/FileLock.h"
 #include "store/Paths.h"
 #include "store/Text.h"
 
@@ -29,7 +30,10 @@ struct Poll {
 
 // Every file operation the screens make on the shared store, on composed paths. It applies the
 // rules that keep clients on many machines from destroying one another's files:
-//  - every write of a shared file happens under that file's lock (FileLock);
+//  - every write of a shared file happens under that file's lock (FileLock), checked right before
+//    it writes; whoever takes the lock first completes a write to the file that was cut off;
+//  - a write is complete or nothing: where no replacement is atomic, through InPlaceWrite.h. A
+//    failure that may have taken effect says so (StoreError::isUndecided());
 //  - a read that must keep old content (putting a line in front, removing an entry) is trusted
 //    only when the file did not change while it was read; otherwise it is retried briefly and then
 //    reported, with nothing written;
@@ -44,6 +48,7 @@ public:
         // How long an empty file must stay empty and unchanged to count as empty rather than as
         // being written.
         int settleMs = 150;
+        FileLock::Timing lock;
     };
 
     explicit Store(Backends& backends, text::Codec codec = text::Codec(platform::CodePage::system()));

@@ -398,7 +398,7 @@ TEST_F(ChatTest, APollThatKeepsFailingReportsOnceUntilItSucceeds)
     parts.scratchFolder = homeDir_.path();
     parts.clockedTimers = false;
     app::Program program(parts);
-    program.store().setTiming({2, 1});
+    program.store().setTiming({.readAttempts = 2, .readRetryMs = 1, .lock = {}});
     program.localSettings().save(root());
     program.start();
     program.splash().Timer1->tick();

@@ -116,7 +116,7 @@ Client::Client(const StorePlace& place, const QString& loginName, const QString&
     parts.scratchFolder = scratchFolder;
     parts.clockedTimers = false;
     program_ = std::make_unique<app::Program>(parts);
-    program_->store().setTiming({3, 1});
+    program_->store().setTiming({.readAttempts = 3, .readRetryMs = 1, .lock = {}});
     QObject::connect(program_.get(), &app::Program::ended, [this] { ended_ = true; });
 }
 

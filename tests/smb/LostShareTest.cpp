@@ -7,11 +7,17 @@
 #include "store/Store.h"
 #include "store/StoreError.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
+
+#include <chrono>
+#include <iostream>
+#include <thread>
 
 using namespace store;
 
@@ -67,6 +73,80 @@ TEST_P(LostShareTest, TheOperationInFlightFailsAndTheFilesStayWhole)
     rooms::addTranscriptLine(shared, server, "Lobby", rooms::messageLine("Ann", "back"));
     EXPECT_EQ(samba->get("parlo", "Chat\\Rooms\\Lobby.txt"), "Ann -- back\r\n" + *before);
     EXPECT_EQ(samba->list("parlo", "Chat\\Rooms", true), QStringList{"Lobby.txt"});  // no lock left
+}
+
+// The server killed at moments spread over a post to a large transcript, and started again: the
+// poster was told the truth (saved, not saved, or that it cannot be known), and the next post,
+// once the server is back, finds the transcript whole, with the interrupted line at most once.
+TEST(LostShareMidWrite, ThePostIsCompletedOrUndoneAndThePosterToldTheTruth)
+{
+    constexpr int timeoutMs = 1500, moments = 6;
+    const std::unique_ptr<SambaServer> samba = SambaServer::startOwn();
+    samba->smbclient("parlo", {"mkdir Chat", "mkdir Chat\\Rooms"});
+    const QString transcript = samba->shareFolder("parlo") + "/Chat/Rooms/Lobby.txt";
+    auto stored = [&] {
+        QFile file(transcript);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    };
+    QByteArray content = rooms::createdLine("Ann").toUtf8();
+    for (int i = 0; content.size() < 4 * 1024 * 1024; ++i)
+        content.prepend(rooms::messageLine("Ann", QString("line %1").arg(i, 9, 10, QChar('0'))).toUtf8() + "\r\n");
+    {
+        QFile file(transcript);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.setPermissions(QFileDevice::Permissions(0x6666));
+    }
+    Backends backends;
+    samba->configure(backends, timeoutMs);
+    Store shared(backends);
+    shared.setTiming({.readAttempts = 20, .readRetryMs = 25, .lock = {300, 6000, 10, 60}});
+    const QString server = samba->serverPath("parlo");
+
+    QElapsedTimer took;
+    took.start();
+    rooms::addTranscriptLine(shared, server, "Lobby", rooms::messageLine("Ann", "first"));
+    const qint64 postMs = took.elapsed();
+    content.prepend(rooms::messageLine("Ann", "first").toUtf8() + "\r\n");
+    ASSERT_EQ(stored(), content);
+
+    int told[3] = {};  // saved, not saved, unknown
+    for (int moment = 0; moment < moments; ++moment) {
+        const QString line = rooms::messageLine("Ann", QString("lost %1").arg(moment));
+        std::thread killer([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(postMs * moment / (moments - 1)));
+            samba->signalAll(SIGKILL);
+        });
+        enum { Saved, NotSaved, Unknown } outcome = Saved;
+        try {
+            rooms::addTranscriptLine(shared, server, "Lobby", line);
+        } catch (const StoreError& error) {
+            outcome = error.isUndecided() ? Unknown : NotSaved;
+            EXPECT_TRUE(error.message().contains("Lobby.txt", Qt::CaseInsensitive)) << error.message().toStdString();
+        }
+        killer.join();
+        ++told[outcome];
+        samba->stop();
+        ASSERT_TRUE(samba->start());
+
+        const QString next = rooms::messageLine("Bob", QString("back %1").arg(moment));
+        rooms::addTranscriptLine(shared, server, "Lobby", next);
+        const QByteArray now = stored();
+        const QByteArray without = next.toUtf8() + "\r\n" + content;
+        const QByteArray with = next.toUtf8() + "\r\n" + line.toUtf8() + "\r\n" + content;
+        if (outcome == Saved)
+            ASSERT_TRUE(now == with) << "moment " << moment << ": a post reported saved is missing or torn";
+        else if (outcome == NotSaved)
+            ASSERT_TRUE(now == without) << "moment " << moment << ": a post reported failed is there, or torn";
+        else
+            ASSERT_TRUE(now == with || now == without) << "moment " << moment << ": torn";
+        content = now;
+    }
+    EXPECT_EQ(QDir(samba->shareFolder("parlo") + "/Chat/Rooms").entryList(QDir::Files | QDir::Hidden),
+              QStringList{"Lobby.txt"});
+    // What the posters were told, for whoever reads the log.
+    std::cout << "saved " << told[0] << ", not saved " << told[1] << ", unknown " << told[2] << "\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(, LostShareTest,

@@ -1,4 +1,5 @@
 // Clients of this program writing one file at once, and readers meeting files while they change.
+#include "QtPrinters.h"
 #include "StoreEnvironment.h"
 
 #include "store/FileLock.h"
@@ -8,26 +9,91 @@
 #include "store/Text.h"
 
 #include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QThread>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
+
+#include <atomic>
+#include <thread>
+
+#include <signal.h>
 
 using namespace store;
 
 namespace {
 
-class ConcurrencyTest : public StoreTest {};
+// What one worker process said of each of its posts.
+struct Outcomes {
+    QSet<int> ok, failed, unknown;
+};
+
+Outcomes outcomesOf(QProcess& worker)
+{
+    Outcomes outcomes;
+    for (const QByteArray& line : worker.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> words = line.split(' ');
+        if (words.size() < 2)
+            continue;
+        QSet<int>* kind = words[0] == "ok" ? &outcomes.ok : words[0] == "failed" ? &outcomes.failed
+                                                        : words[0] == "unknown" ? &outcomes.unknown : nullptr;
+        if (kind)
+            kind->insert(words[1].toInt());
+    }
+    return outcomes;
+}
+
+// Every worker was told the truth: a post reported saved is in the transcript once, one reported
+// failed is not in it, one whose outcome was unknown is in it at most once. Returns the lines lost.
+int expectTold(const QList<QByteArray>& lines, const QHash<QString, Outcomes>& told)
+{
+    QHash<QByteArray, int> seen;
+    for (const QByteArray& line : lines)
+        ++seen[line];
+    int lost = 0;
+    for (auto it = told.begin(); it != told.end(); ++it) {
+        auto count = [&](int n) { return seen.value(rooms::messageLine(it.key(), QString::number(n)).toUtf8()); };
+        for (int n : it->ok) {
+            EXPECT_EQ(count(n), 1) << it.key().toStdString() << " " << n << " reported saved";
+            lost += count(n) == 0;
+        }
+        for (int n : it->failed)
+            EXPECT_EQ(count(n), 0) << it.key().toStdString() << " " << n << " reported failed";
+        for (int n : it->unknown)
+            EXPECT_LE(count(n), 1) << it.key().toStdString() << " " << n << " reported unknown";
+    }
+    for (auto it = seen.begin(); it != seen.end(); ++it)
+        EXPECT_EQ(it.value(), 1) << "twice: " << it.key().toStdString();
+    return lost;
+}
+
+class ConcurrencyTest : public StoreTest {
+protected:
+    void startWorker(QProcess& worker, const QString& nickname, int count, int staleMs = 0)
+    {
+        QStringList args{server(), "Race", nickname, QString::number(count)};
+        if (staleMs)
+            args << QString::number(staleMs);
+        worker.start(PARLO_PREPEND_WORKER, args);
+        ASSERT_TRUE(worker.waitForStarted());
+    }
+
+    bool isSamba() const { return GetParam().name.rfind("Samba", 0) == 0; }
+};
 
 TEST_P(ConcurrencyTest, TwoProcessesPuttingLinesInFrontLoseNone)
 {
     constexpr int perWriter = 200;
     ASSERT_TRUE(rooms::createRoom(*store, server(), "Race", "Ann", {}));
     QProcess first, second;
-    for (auto [process, nickname] : {std::pair{&first, "A"}, std::pair{&second, "B"}})
-        process->start(PARLO_PREPEND_WORKER, {server(), "Race", nickname, QString::number(perWriter)});
+    startWorker(first, "A", perWriter);
+    startWorker(second, "B", perWriter);
     for (QProcess* process : {&first, &second}) {
         ASSERT_TRUE(process->waitForFinished(120000));
         EXPECT_EQ(process->exitCode(), 0) << process->readAllStandardError().toStdString();
+        const QByteArray said = process->readAllStandardOutput();
+        EXPECT_EQ(said.count("ok "), perWriter) << said.toStdString();
     }
 
     const QList<QByteArray> lines = text::lines(env->rawRead("Chat/Rooms/Race.txt"));
@@ -45,6 +111,250 @@ TEST_P(ConcurrencyTest, TwoProcessesPuttingLinesInFrontLoseNone)
     EXPECT_EQ(env->rawList("Chat/Rooms"), QStringList{"Race.txt"});  // no lock left behind
 }
 
+// A client paused while it holds the lock (a suspended machine, a debugger, a stalled link) for
+// longer than the stale time, while ten others post: they go on without it, and when it wakes up
+// it must not write back the copy it read before.
+TEST_P(ConcurrencyTest, AHolderStoppedPastTheStaleTimeLosesNoLine)
+{
+    constexpr int writers = 10, perWriter = 10, staleMs = 1500;
+    ASSERT_TRUE(rooms::createRoom(*store, server(), "Race", "Ann", {}));
+    QProcess holder;
+    startWorker(holder, "H", 100000, staleMs);
+    FileSystem& fs = env->backends().forServerPath(server());
+    const QByteArray holderPid = " " + QByteArray::number(holder.processId()) + " ";
+    auto holderHasTheLock = [&] {
+        try {
+            return fs.readAll("\\Chat\\Rooms\\race.txt.parlo-lock").contains(holderPid);
+        } catch (const StoreError&) {
+            return false;  // gone while looked at
+        }
+    };
+    QElapsedTimer waited;
+    waited.start();
+    bool stopped = false;
+    while (!stopped && waited.elapsed() < 20000) {
+        if (holderHasTheLock()) {
+            ::kill(holder.processId(), SIGSTOP);
+            // Stopped while still holding it?
+            stopped = holderHasTheLock();
+            if (!stopped)
+                ::kill(holder.processId(), SIGCONT);
+        }
+    }
+    ASSERT_TRUE(stopped) << "never caught the holder with its lock";
+
+    std::vector<std::unique_ptr<QProcess>> others;
+    for (int w = 0; w < writers; ++w) {
+        others.push_back(std::make_unique<QProcess>());
+        startWorker(*others.back(), QString("W%1").arg(w), perWriter, staleMs);
+    }
+    // Long enough for the others to break its lock and post. (On a share a holder stopped while it
+    // has the lock file open keeps it from being deleted: then the others are told it is locked.)
+    QThread::msleep(3 * staleMs);
+    ::kill(holder.processId(), SIGCONT);
+    QHash<QString, Outcomes> told;
+    for (int w = 0; w < writers; ++w) {
+        ASSERT_TRUE(others[w]->waitForFinished(120000));
+        told[QString("W%1").arg(w)] = outcomesOf(*others[w]);
+    }
+    // Let the holder finish the post it was stopped in and a few more, then end it between posts
+    // or in one: a post cut short by the kill is judged as unknown, and the next post settles it.
+    QThread::msleep(500);
+    holder.kill();
+    holder.waitForFinished();
+    Outcomes held = outcomesOf(holder);
+    const int lastTold = std::max(held.ok.isEmpty() ? -1 : *std::max_element(held.ok.begin(), held.ok.end()),
+                                  held.failed.isEmpty() ? -1 : *std::max_element(held.failed.begin(), held.failed.end()));
+    held.unknown.insert(lastTold + 1);
+    told["H"] = held;
+    store->setTiming({.readAttempts = 20, .readRetryMs = 25, .lock = {staleMs, 4 * staleMs, 10, staleMs / 5}});
+    rooms::addTranscriptLine(*store, server(), "Race", rooms::messageLine("Last", "0"));
+    told["Last"].ok.insert(0);
+
+    const QList<QByteArray> lines = text::lines(env->rawRead("Chat/Rooms/Race.txt"));
+    const int lost = expectTold(lines, told);
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(lines.last(), " -- Chatroom created by Ann --");
+    EXPECT_EQ(env->rawList("Chat/Rooms"), QStringList{"Race.txt"});
+}
+
+// A backend that holds its client up once, right before the first write to a transcript, for
+// `pauseMs`: alive meanwhile (keeping its lock alive, as a slow link does between chunks) or
+// silent (as a stopped process is).
+class HeldUpFileSystem : public FileSystem {
+public:
+    HeldUpFileSystem(FileSystem& inner, int pauseMs, bool alive) : inner_(inner), pauseMs_(pauseMs), alive_(alive) {}
+
+    std::atomic<bool> heldUp = false;
+
+    QString displayPath(const QString& path) const override { return inner_.displayPath(path); }
+    bool fileExists(const QString& path) override { return inner_.fileExists(path); }
+    bool folderExists(const QString& path) override { return inner_.folderExists(path); }
+    void createFolder(const QString& path) override { inner_.createFolder(path); }
+    FileStamp stamp(const QString& path) override { return inner_.stamp(path); }
+    QByteArray readAll(const QString& path) override { return inner_.readAll(path); }
+    bool createExclusive(const QString& path, const QByteArray& bytes) override
+    {
+        return inner_.createExclusive(path, bytes);
+    }
+    void deleteFile(const QString& path) override { inner_.deleteFile(path); }
+    QStringList listFiles(const QString& folder) override { return inner_.listFiles(folder); }
+    bool replacesAtomically() const override { return inner_.replacesAtomically(); }
+    void resize(const QString& path, qint64 size) override { inner_.resize(path, size); }
+    void setWatch(Watch watch) override
+    {
+        FileSystem::setWatch(watch);
+        inner_.setWatch(std::move(watch));
+    }
+    void replace(const QString& path, const QByteArray& bytes) override
+    {
+        holdUp(path);
+        inner_.replace(path, bytes);
+    }
+    void writeAt(const QString& path, qint64 offset, const QByteArray& bytes) override
+    {
+        holdUp(path);
+        inner_.writeAt(path, offset, bytes);
+    }
+
+private:
+    void holdUp(const QString& path)
+    {
+        if (heldUp || !path.endsWith("Race.txt"))
+            return;
+        heldUp = true;
+        for (int slept = 0; slept < pauseMs_; slept += 50) {
+            QThread::msleep(50);
+            if (alive_)
+                watch();
+        }
+    }
+
+    FileSystem& inner_;
+    int pauseMs_;
+    bool alive_;
+};
+
+// A client held up past the stale time right before it writes, while ten others post: alive, it
+// keeps its lock and the others wait; silent, they go on without it, and it writes nothing of the
+// copy it read before (or its write was carried out by the next holder, and it says it may have).
+TEST_P(ConcurrencyTest, AHolderHeldUpPastTheStaleTimeLosesNoLine)
+{
+    constexpr int writers = 10, perWriter = 5, staleMs = 1000;
+    ASSERT_TRUE(rooms::createRoom(*store, server(), "Race", "Ann", {}));
+    FileSystem& inner = env->backends().forServerPath(server());
+    QHash<QString, Outcomes> told;
+    for (const bool alive : {true, false}) {
+        const QString holderName = alive ? "Alive" : "Silent";
+        HeldUpFileSystem* held = nullptr;
+        Backends heldBackends([&](const QString&) {
+            auto made = std::make_unique<HeldUpFileSystem>(inner, 3 * staleMs, alive);
+            held = made.get();
+            return made;
+        });
+        Store heldStore(heldBackends);
+        heldStore.setTiming({.readAttempts = 20, .readRetryMs = 25, .lock = {staleMs, 4 * staleMs, 10, staleMs / 5}});
+        heldBackends.forServerPath(server());
+        Outcomes& holderTold = told[holderName];
+        std::thread holder([&] {
+            try {
+                rooms::addTranscriptLine(heldStore, server(), "Race", rooms::messageLine(holderName, "0"));
+                holderTold.ok.insert(0);
+            } catch (const StoreError& error) {
+                (error.isUndecided() ? holderTold.unknown : holderTold.failed).insert(0);
+            }
+        });
+        while (!held->heldUp)
+            QThread::msleep(5);
+        std::vector<std::unique_ptr<QProcess>> others;
+        for (int w = 0; w < writers; ++w) {
+            others.push_back(std::make_unique<QProcess>());
+            startWorker(*others.back(), QString("%1%2").arg(holderName).arg(w), perWriter, staleMs);
+        }
+        holder.join();
+        for (int w = 0; w < writers; ++w) {
+            ASSERT_TRUE(others[w]->waitForFinished(120000));
+            told[QString("%1%2").arg(holderName).arg(w)] = outcomesOf(*others[w]);
+        }
+        if (alive) {
+            EXPECT_EQ(holderTold.ok.size(), 1) << "a live holder lost its lock";
+        }
+    }
+    store->setTiming({.readAttempts = 20, .readRetryMs = 25, .lock = {staleMs, 4 * staleMs, 10, staleMs / 5}});
+    rooms::addTranscriptLine(*store, server(), "Race", rooms::messageLine("Last", "0"));
+    told["Last"].ok.insert(0);
+    const QList<QByteArray> lines = text::lines(env->rawRead("Chat/Rooms/Race.txt"));
+    EXPECT_EQ(expectTold(lines, told), 0);
+    EXPECT_EQ(lines.last(), " -- Chatroom created by Ann --");
+    EXPECT_EQ(env->rawList("Chat/Rooms"), QStringList{"Race.txt"});
+}
+
+// A client killed at any moment of a post to a large transcript: the file is afterwards the old
+// one or the new one, never a mix, once the next writer has been there.
+TEST_P(ConcurrencyTest, AWriterKilledInTheMiddleOfALargePostLeavesNoTornFile)
+{
+    if (GetParam().name == "SambaComparingCase")
+        GTEST_SKIP() << "the same server as Samba; letter case plays no part here";
+    const int repetitions = isSamba() ? 10 : 20;
+    constexpr int staleMs = 300;
+    QByteArray content = rooms::createdLine("Ann").toUtf8();
+    for (int i = 0; content.size() < 10 * 1024 * 1024; ++i)
+        content.prepend(rooms::messageLine("Ann", QString("line %1").arg(i, 9, 10, QChar('0'))).toUtf8() + "\r\n");
+    env->rawWrite("Chat/Rooms/Race.txt", content);
+    store->setTiming({.readAttempts = 20, .readRetryMs = 25, .lock = {staleMs, 20 * staleMs, 10, staleMs / 5}});
+
+    // How long one whole post takes here, process start included.
+    QElapsedTimer took;
+    took.start();
+    QProcess timing;
+    startWorker(timing, "First", 1, staleMs);
+    ASSERT_TRUE(timing.waitForFinished(60000));
+    const qint64 postMs = took.elapsed();
+    content.prepend(rooms::messageLine("First", "0").toUtf8() + "\r\n");
+    ASSERT_EQ(env->rawRead("Chat/Rooms/Race.txt"), content);
+
+    QRandomGenerator random(20261212);
+    FileSystem& fs = env->backends().forServerPath(server());
+    const QString target = "\\Chat\\Rooms\\Race.txt";
+    int torn = 0;
+    for (int rep = 0; rep < repetitions; ++rep) {
+        const QString nickname = QString("K%1").arg(rep);
+        QProcess killed;
+        startWorker(killed, nickname, 1, staleMs);
+        if (rep % 2 == 0) {
+            QThread::msleep(random.bounded(int(postMs * 11 / 10) + 1));
+        } else {
+            // Into the write itself: once the transcript begins to change.
+            const FileStamp unchanged = fs.stamp(target);
+            QElapsedTimer waited;
+            waited.start();
+            while (fs.stamp(target) == unchanged && waited.elapsed() < 2 * postMs)
+                QThread::usleep(200);
+            QThread::msleep(random.bounded(int(postMs / 4) + 1));
+        }
+        killed.kill();
+        killed.waitForFinished();
+        const bool reportedSaved = outcomesOf(killed).ok.contains(0);
+
+        // The next writer completes or discards what the killed one left.
+        rooms::addTranscriptLine(*store, server(), "Race", rooms::messageLine("Next", QString::number(rep)));
+        const QByteArray next = rooms::messageLine("Next", QString::number(rep)).toUtf8() + "\r\n";
+        const QByteArray withKilled = next + rooms::messageLine(nickname, "0").toUtf8() + "\r\n" + content;
+        const QByteArray now = env->rawRead("Chat/Rooms/Race.txt");
+        if (now == withKilled) {
+            content = withKilled;
+        } else {
+            EXPECT_FALSE(reportedSaved) << "repetition " << rep << ": a post reported saved is gone";
+            torn += now != next + content;
+            ASSERT_EQ(now.size(), (next + content).size()) << "repetition " << rep << ": torn";
+            ASSERT_TRUE(now == next + content) << "repetition " << rep << ": torn";
+            content = next + content;
+        }
+    }
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(env->rawList("Chat/Rooms"), QStringList{"Race.txt"});
+}
+
 PARLO_STORE_SUITE(ConcurrencyTest);
 
 TEST(FileLock, WaitsForTheHolderAndBreaksALockLeftBehind)
@@ -57,7 +367,7 @@ TEST(FileLock, WaitsForTheHolderAndBreaksALockLeftBehind)
         EXPECT_TRUE(fs.fileExists("\\lobby.txt.parlo-lock"));
         // A lock that is not stale yet: the waiter gives up with a message naming the file.
         try {
-            FileLock waiter(fs, "\\LOBBY.TXT", {5000, 100, 5});
+            FileLock waiter(fs, "\\LOBBY.TXT", {5000, 100, 5, 500});
             ADD_FAILURE() << "took a lock that was held";
         } catch (const StoreError& error) {
             EXPECT_TRUE(error.message().contains("LOBBY.TXT")) << error.message().toStdString();
@@ -71,7 +381,7 @@ TEST(FileLock, WaitsForTheHolderAndBreaksALockLeftBehind)
     QElapsedTimer waited;
     waited.start();
     {
-        FileLock next(fs, target, {150, 5000, 5});
+        FileLock next(fs, target, {150, 5000, 5, 50});
         EXPECT_GE(waited.elapsed(), 150);
         EXPECT_NE(fs.readAll("\\lobby.txt.parlo-lock"), "gone 1 then");
     }
@@ -111,7 +421,7 @@ TEST(TrustedReads, ActOnlyOnAFileThatHeldStill)
         return fs;
     });
     Store shared(backends);
-    shared.setTiming({5, 1});
+    shared.setTiming({.readAttempts = 5, .readRetryMs = 1, .lock = {}});
     const StorePath lobby = paths::roomTranscript(dir.path(), "Lobby");
     shared.write(lobby, "Ann -- hi");
 
@@ -171,7 +481,7 @@ TEST(TrustedReads, AnEmptyFileIsEmptyOnlyWhenItStaysSoAndMayBeEmpty)
         return fs;
     });
     Store shared(backends);
-    shared.setTiming({5, 1, 10});
+    shared.setTiming({.readAttempts = 5, .readRetryMs = 1, .settleMs = 10, .lock = {}});
     const StorePath lobby = paths::roomTranscript(dir.path(), "Lobby");
     const StorePath members = paths::memberList(dir.path(), "Lobby");
     shared.write(lobby, "");

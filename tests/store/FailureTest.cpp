@@ -1,5 +1,9 @@
-// A share that fails in the middle of a join, a leave or a room creation: every stored file is
-// afterwards as it was before, or as it was meant to become, never less.
+// A share that fails in the middle of a join, a leave or a room creation, and a share or disk that
+// is full: every stored file is afterwards as it was before, or as it was meant to become, never
+// less, and the user is told which.
+#include "QtPrinters.h"
+#include "StoreEnvironment.h"
+
 #include "store/HelperFiles.h"
 #include "store/LocalFileSystem.h"
 #include "store/RoomFiles.h"
@@ -7,11 +11,17 @@
 #include "store/StoreError.h"
 
 #include <QDirIterator>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
+#include <optional>
+
+#include <unistd.h>
 
 using namespace store;
 
@@ -35,6 +45,13 @@ public:
     {
         return step(path), inner_.createExclusive(path, bytes);
     }
+    void writeAt(const QString& path, qint64 offset, const QByteArray& bytes) override
+    {
+        step(path), inner_.writeAt(path, offset, bytes);
+    }
+    void resize(const QString& path, qint64 size) override { step(path), inner_.resize(path, size); }
+    bool replacesAtomically() const override { return inner_.replacesAtomically(); }
+    void setWatch(Watch watch) override { inner_.setWatch(std::move(watch)); }
     void deleteFile(const QString& path) override { step(path), inner_.deleteFile(path); }
     QStringList listFiles(const QString& folder) override { return step(folder), inner_.listFiles(folder); }
 
@@ -105,7 +122,7 @@ void expectEveryFileBeforeOrAfter(const Files& initial, const Steps& steps)
         writeFiles(root.path(), initial);
         Backends backends([&](const QString& path) { return std::make_unique<FailingFileSystem>(path, failAt); });
         Store store(backends);
-        store.setTiming({1, 0});
+        store.setTiming({.readAttempts = 1, .readRetryMs = 0, .lock = {}});
         try {
             steps(store, root.path(), scratch.path());
         } catch (const StoreError&) {
@@ -154,5 +171,233 @@ TEST(Failures, ARoomCreationLeavesEveryFileWhole)
         rooms::ensureMemberList(store, server, "Cellar");
     });
 }
+
+} // namespace
+
+namespace {
+
+// A share with `room` bytes left on it: a write that needs more puts what fits and fails, as on a
+// full disk; a file that cannot be created whole is not created (every backend removes it).
+class FullFileSystem : public FileSystem {
+public:
+    FullFileSystem(FileSystem& inner, qint64 room) : inner_(inner), room_(room) {}
+
+    qint64 used = 0;
+
+    QString displayPath(const QString& path) const override { return inner_.displayPath(path); }
+    bool fileExists(const QString& path) override { return inner_.fileExists(path); }
+    bool folderExists(const QString& path) override { return inner_.folderExists(path); }
+    void createFolder(const QString& path) override { inner_.createFolder(path); }
+    FileStamp stamp(const QString& path) override { return inner_.stamp(path); }
+    QByteArray readAll(const QString& path) override { return inner_.readAll(path); }
+    bool replacesAtomically() const override { return inner_.replacesAtomically(); }
+    void setWatch(Watch watch) override { inner_.setWatch(std::move(watch)); }
+    void deleteFile(const QString& path) override { inner_.deleteFile(path); }
+    QStringList listFiles(const QString& folder) override { return inner_.listFiles(folder); }
+    void resize(const QString& path, qint64 size) override { inner_.resize(path, size); }
+
+    void replace(const QString& path, const QByteArray& bytes) override
+    {
+        take(path, bytes.size());
+        inner_.replace(path, bytes);
+    }
+    bool createExclusive(const QString& path, const QByteArray& bytes) override
+    {
+        if (inner_.fileExists(path))
+            return false;
+        take(path, bytes.size());
+        return inner_.createExclusive(path, bytes);
+    }
+    void writeAt(const QString& path, qint64 offset, const QByteArray& bytes) override
+    {
+        const qint64 growth = std::max<qint64>(0, offset + bytes.size() - inner_.stamp(path).size);
+        if (growth > room_ - used) {
+            const qint64 fits = bytes.size() - (growth - (room_ - used));
+            if (fits > 0)
+                inner_.writeAt(path, offset, bytes.left(fits));
+            used = room_;
+            full(path);
+        }
+        used += growth;
+        inner_.writeAt(path, offset, bytes);
+    }
+
+private:
+    void take(const QString& path, qint64 bytes)
+    {
+        if (bytes > room_ - used)
+            full(path);
+        used += bytes;
+    }
+    [[noreturn]] void full(const QString& path)
+    {
+        throw StoreError::failed("write", displayPath(path), "No space left on device");
+    }
+
+    FileSystem& inner_;
+    qint64 room_;
+};
+
+class FullShareTest : public StoreTest {};
+
+// The share full at every point of a post: the poster is told the truth, a post reported failed
+// left the transcript as it was, and the next post finds it whole.
+TEST_P(FullShareTest, APostIsSavedOrNotAndThePosterToldWhich)
+{
+    const QByteArray before = "Ann -- two\r\nAnn -- one\r\n -- Chatroom created by Ann --";
+    const QString line = rooms::messageLine("Bob", "full");
+    FileSystem& inner = env->backends().forServerPath(server());
+    auto postWithRoom = [&](qint64 room, qint64* used) -> std::optional<StoreError> {
+        FullFileSystem* full = nullptr;
+        Backends backends([&](const QString&) {
+            auto made = std::make_unique<FullFileSystem>(inner, room);
+            full = made.get();
+            return made;
+        });
+        Store shared(backends);
+        std::optional<StoreError> failure;
+        try {
+            rooms::addTranscriptLine(shared, server(), "Lobby", line);
+        } catch (const StoreError& error) {
+            failure = error;
+        }
+        if (used)
+            *used = full->used;
+        return failure;
+    };
+    env->rawWrite("Chat/Rooms/Lobby.txt", before);
+    qint64 needed = 0;
+    ASSERT_FALSE(postWithRoom(1 << 20, &needed));
+
+    if (GetParam().name == "SambaComparingCase")
+        GTEST_SKIP() << "the same server as Samba; letter case plays no part here";
+    // Every byte on a folder; on the share, whose every write goes through smbclient, every 17th.
+    // Every byte on a folder; every 7th on the share, where each step takes longer. Between steps
+    // the files are set and looked at through the backend itself, whose plain operations the
+    // file system tests check.
+    const qint64 step = GetParam().name == "Samba" ? 7 : 1;
+    const QString lobby = "\\Chat\\Rooms\\Lobby.txt", rooms = "\\Chat\\Rooms";
+    for (qint64 room = 0; room < needed; room += step) {
+        inner.replace(lobby, before);
+        const std::optional<StoreError> failure = postWithRoom(room, nullptr);
+        ASSERT_TRUE(failure) << "saved with " << room << " bytes of " << needed;
+        if (!failure->isUndecided()) {
+            // Failed, and said so: nothing of it is there, not even a helper file.
+            EXPECT_EQ(inner.readAll(lobby), before) << "room " << room;
+            EXPECT_EQ(inner.listFiles(rooms), QStringList{"Lobby.txt"}) << "room " << room;
+        }
+        const QString next = rooms::messageLine("Cy", QString::number(room));
+        rooms::addTranscriptLine(*store, server(), "Lobby", next);
+        const QByteArray now = inner.readAll(lobby);
+        const QByteArray without = next.toUtf8() + "\r\n" + before;
+        if (failure->isUndecided())
+            EXPECT_TRUE(now == without || now == next.toUtf8() + "\r\n" + line.toUtf8() + "\r\n" + before) << "room " << room;
+        else
+            EXPECT_EQ(now, without) << "room " << room;
+        EXPECT_EQ(inner.listFiles(rooms), QStringList{"Lobby.txt"}) << "room " << room;
+    }
+    EXPECT_EQ(env->rawList("Chat/Rooms"), QStringList{"Lobby.txt"});
+}
+
+PARLO_STORE_SUITE(FullShareTest);
+
+// A disk that is really full: a small tmpfs, which only root can mount (elsewhere this is skipped).
+class SmallDisk {
+public:
+    SmallDisk()
+    {
+        mounted_ = geteuid() == 0 &&
+                   QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=64k,mode=0777", "tmpfs", dir_.path()}) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (mounted_)
+            QProcess::execute("umount", {dir_.path()});
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    bool mounted() const { return mounted_; }
+    QString path() const { return dir_.path(); }
+
+    // Fills the disk up to `freePages` pages of 4 KB.
+    void fill(int freePages)
+    {
+        QFile filler(path() + "/filler");
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered));
+        const QByteArray page(4096, 'x');
+        while (filler.write(page) == page.size()) {
+        }
+        filler.close();
+        filler.resize(std::max<qint64>(0, filler.size() / 4096 * 4096 - 4096 * freePages));
+    }
+    void empty() { QFile::remove(path() + "/filler"); }
+
+private:
+    QTemporaryDir dir_;
+    bool mounted_ = false;
+};
+
+class FullDiskTest : public ::testing::TestWithParam<LocalFileSystem::Replacement> {};
+
+TEST_P(FullDiskTest, APostIsSavedOrNotAndThePosterToldWhyInTheSystemsWords)
+{
+    SmallDisk disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << "a small tmpfs cannot be mounted here";
+    QDir(disk.path()).mkpath("Chat/Rooms");
+    const QString transcript = disk.path() + "/Chat/Rooms/Lobby.txt";
+    // One full page: the post needs a page more.
+    QByteArray before = rooms::createdLine("Ann").toUtf8();
+    while (before.size() < 4096)
+        before.prepend("Ann -- hi\r\n");
+    before = before.right(4096);
+    const QString line = rooms::messageLine("Bob", "full");
+    Backends backends([&](const QString& root) { return std::make_unique<LocalFileSystem>(root, GetParam()); });
+    Store shared(backends);
+    shared.setTiming({.readAttempts = 3, .readRetryMs = 1, .lock = {300, 2000, 5, 60}});
+    auto content = [&] {
+        QFile file(transcript);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    };
+
+    bool savedOnce = false;
+    for (int freePages = 0; freePages <= 4 && !savedOnce; ++freePages) {
+        {
+            QFile file(transcript);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(file.write(before), before.size());
+        }
+        disk.fill(freePages);
+        std::optional<StoreError> failure;
+        try {
+            rooms::addTranscriptLine(shared, disk.path(), "Lobby", line);
+        } catch (const StoreError& error) {
+            failure = error;
+        }
+        savedOnce = !failure;
+        if (failure) {
+            ASSERT_FALSE(failure->isUndecided()) << failure->message().toStdString();
+            EXPECT_TRUE(failure->message().contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
+                << failure->message().toStdString();
+            EXPECT_FALSE(failure->message().contains("Unknown error")) << failure->message().toStdString();
+            // Nothing of it is there: not the line, not a lock, not a helper file.
+            EXPECT_EQ(content(), before) << freePages;
+            EXPECT_EQ(QDir(disk.path() + "/Chat/Rooms").entryList(QDir::Files | QDir::Hidden), QStringList{"Lobby.txt"})
+                << freePages;
+        } else {
+            EXPECT_EQ(content(), line.toUtf8() + "\r\n" + before);
+        }
+        disk.empty();
+    }
+    EXPECT_TRUE(savedOnce) << "never saved, even with four pages free";
+}
+
+INSTANTIATE_TEST_SUITE_P(, FullDiskTest,
+                         ::testing::Values(LocalFileSystem::Replacement::Rename, LocalFileSystem::Replacement::InPlace),
+                         [](const ::testing::TestParamInfo<LocalFileSystem::Replacement>& info) {
+                             return info.param == LocalFileSystem::Replacement::Rename ? "Local" : "MountedShare";
+                         });
 
 } // namespace

@@ -120,6 +120,19 @@ TEST_P(FileSystemTest, RoomsNamedLikeHelperFilesAreListedAndTheirHelperFilesAreN
     EXPECT_EQ(listed, expected);
 }
 
+TEST_P(FileSystemTest, StoreListsShowEveryNameAUserCanGive)
+{
+    // Names that hold the program's own markers are still the user's, and are listed.
+    const QStringList userNames = {"a.parlo-tmp-b.txt", "x.parlo-lock.txt", ".Lobby.txt.parlo-tmp-1.txt"};
+    for (const QString& name : userNames)
+        store->write(paths::roomTranscriptFile(server(), name), "x");
+    env->rawWrite("Chat/Rooms/Lobby.txt", "x");
+    QStringList expected = userNames + QStringList{"Lobby.txt"};
+    expected.sort();
+    EXPECT_EQ(store->listFiles(paths::roomsFolder(server()), ".txt"), expected);
+    EXPECT_EQ(store->listFiles(paths::roomsFolder(server())), expected);
+}
+
 TEST_P(FileSystemTest, FailuresNameTheFileAndWhatFailed)
 {
     auto messageOf = [](const std::function<void()>& operation) {

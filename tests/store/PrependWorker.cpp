@@ -1,6 +1,10 @@
 // Puts numbered message lines in front of one room's transcript as fast as it can, the way a busy
-// client would. Used by the tests to race two processes against each other.
-//   parlo_prepend_worker <server path> <room> <nickname> <count>
+// client would. Used by the tests to race processes against each other, to stop them and to kill
+// them in the middle of a post.
+//   parlo_prepend_worker <server path> <room> <nickname> <count> [stale ms]
+// Prints one line per post, as soon as it is known: "ok <n>", "failed <n> <message>", or
+// "unknown <n> <message>" for a post that may or may not have been saved.
+// A stale time shorter than the program's lets a test wait less for a lock it killed the holder of.
 #include "store/RoomFiles.h"
 #include "store/Store.h"
 #include "store/StoreError.h"
@@ -8,14 +12,15 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
 
 int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
     const QStringList args = application.arguments();
-    if (args.size() != 5) {
-        std::fprintf(stderr, "usage: parlo_prepend_worker <server path> <room> <nickname> <count>\n");
+    if (args.size() != 5 && args.size() != 6) {
+        std::fprintf(stderr, "usage: parlo_prepend_worker <server path> <room> <nickname> <count> [stale ms]\n");
         return 2;
     }
     store::Backends backends;
@@ -23,14 +28,23 @@ int main(int argc, char* argv[])
     if (const int port = qEnvironmentVariableIntValue("PARLO_TEST_SMB_PORT"))
         backends.setSmbOptionsForTests({quint16(port), 5000});
     store::Store shared(backends);
+    if (args.size() == 6) {
+        store::Store::Timing timing;
+        timing.lock.staleAfterMs = args[5].toInt();
+        timing.lock.giveUpAfterMs = std::max(timing.lock.giveUpAfterMs, 4 * timing.lock.staleAfterMs);
+        timing.lock.refreshMs = std::min(timing.lock.refreshMs, timing.lock.staleAfterMs / 5);
+        shared.setTiming(timing);
+    }
     const int count = args[4].toInt();
-    try {
-        for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
+        try {
             store::rooms::addTranscriptLine(shared, args[1], args[2],
                                             store::rooms::messageLine(args[3], QString::number(i)));
-    } catch (const store::StoreError& error) {
-        std::fprintf(stderr, "%s\n", qPrintable(error.message()));
-        return 1;
+            std::printf("ok %d\n", i);
+        } catch (const store::StoreError& error) {
+            std::printf("%s %d %s\n", error.isUndecided() ? "unknown" : "failed", i, qPrintable(error.message()));
+        }
+        std::fflush(stdout);
     }
     return 0;
 }

@@ -165,7 +165,7 @@ TEST_P(RoomFilesTest, ContentThatMustBeThereIsNeverReplacedWhenItIsNot)
     // A member list always holds its terminator: found empty, it is damaged or being written, and
     // nothing is written on it; the message says the file is empty.
     env->rawWrite("Chat/Lists/Lobby.txt", "");
-    store->setTiming({3, 1, 20});
+    store->setTiming({.readAttempts = 3, .readRetryMs = 1, .settleMs = 20, .lock = {}});
     try {
         rooms::removeMember(*store, server(), "Lobby", "Ann (ann)", scratch.path());
         ADD_FAILURE() << "an empty member list was rewritten";
@@ -186,7 +186,7 @@ TEST_P(RoomFilesTest, AnEmptyTranscriptThatStaysEmptyIsAnEmptyRoom)
 {
     // An administrator may save a room's content empty: the room is shown empty and stays usable.
     env->rawWrite("Chat/Rooms/Lobby.txt", "");
-    store->setTiming({3, 1, 20});
+    store->setTiming({.readAttempts = 3, .readRetryMs = 1, .settleMs = 20, .lock = {}});
     const Poll poll = store->poll(paths::roomTranscript(server(), "lobby"));
     EXPECT_EQ(poll.state, PollState::Read);
     EXPECT_EQ(str(poll.bytes), "");
@@ -202,7 +202,7 @@ TEST_P(RoomFilesTest, AnEmptyTranscriptBeingFilledIsNotTakenForEmpty)
     // Another client cuts the file and then writes it: the line goes in front of what it wrote.
     const QByteArray old = " -- Chatroom created by Ann --";
     env->rawWrite("Chat/Rooms/Lobby.txt", "");
-    store->setTiming({40, 25, 400});
+    store->setTiming({.readAttempts = 40, .readRetryMs = 25, .settleMs = 400, .lock = {}});
     FileSystem& writer = env->backends().forServerPath(server());
     std::thread filling([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
