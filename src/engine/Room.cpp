@@ -1,5 +1,8 @@
 #include "engine/Room.h"
 
+#include "engine/FolderWatch.h"
+#include "store/Backends.h"
+
 #include "store/Paths.h"
 #include "store/RoomFiles.h"
 #include "store/Store.h"
@@ -58,6 +61,54 @@ void Room::removeMember(const QString& scratchFolder)
 {
     store::rooms::removeMember(store_, seat_.server, seat_.room,
                                store::rooms::memberEntry(seat_.nickname, seat_.loginName), scratchFolder);
+}
+
+void Room::watchChanges(const store::RootReach& reach)
+{
+    if (watch_ && watchedServer_ == seat_.server)
+        return;
+    stopWatching();
+    watchedServer_ = seat_.server;
+    watch_ = new FolderWatch(reach, {store::paths::roomsFolder(seat_.server).relative,
+                                     store::paths::listsFolder(seat_.server).relative}, this);
+    connect(watch_, &FolderWatch::changed, this, &Room::changed);
+    // What changed before the watch began is looked at as soon as it has.
+    connect(watch_, &FolderWatch::watchingChanged, this, [this](bool watching) {
+        if (!watching)
+            return;
+        emit transcriptNoticed();
+        emit membersNoticed();
+    });
+}
+
+void Room::stopWatching()
+{
+    delete watch_;
+    watch_ = nullptr;
+    watchedServer_.clear();
+}
+
+bool Room::watchingChanges() const
+{
+    return watch_ && watch_->watching();
+}
+
+void Room::changed(const QString& folder, const QString& fileName)
+{
+    // Files are found whatever their letter case, so a name that differs only in case is this one.
+    const auto concerns = [&](const store::StorePath& file) {
+        return fileName.isEmpty() || file.relative.endsWith(QLatin1Char('\\') + fileName, Qt::CaseInsensitive);
+    };
+    try {
+        if (folder == store::paths::roomsFolder(watchedServer_).relative &&
+            concerns(store::paths::roomTranscript(watchedServer_, seat_.room)))
+            emit transcriptNoticed();
+        else if (folder == store::paths::listsFolder(watchedServer_).relative &&
+                 concerns(store::paths::memberList(watchedServer_, seat_.room)))
+            emit membersNoticed();
+    } catch (const store::StoreError&) {
+        // A room name the store refuses has no files to watch.
+    }
 }
 
 void Room::keepTranscript(const QByteArray& transcript)

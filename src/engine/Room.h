@@ -10,9 +10,11 @@
 
 #include <functional>
 
-namespace store { class Store; class StoreError; struct Poll; struct StorePath; }
+namespace store { class Store; class StoreError; struct Poll; struct RootReach; struct StorePath; }
 
 namespace engine {
+
+class FolderWatch;
 
 // Who is in which room: the server path in force, the room's name, and the member as the room
 // shows them.
@@ -72,6 +74,15 @@ public:
     void pollTranscript();
     void pollMembers();
 
+    // --- Change notification ---
+    // Watches the Rooms and Lists folders of the seat's server path, reached as `reach` says (see
+    // FolderWatch: make it once the store has reached its share); a watch of the same server path
+    // is kept. Changes are told by transcriptNoticed() and membersNoticed(); the polls stay needed,
+    // for servers without notification and for missed events.
+    void watchChanges(const store::RootReach& reach);
+    void stopWatching();
+    bool watchingChanges() const;
+
 signals:
     // The transcript changed; `change` says whether only a new head came in front.
     void transcriptChanged(const QByteArray& transcript, const store::text::TranscriptChange& change);
@@ -82,6 +93,9 @@ signals:
     // A poll failed. A failure is told once until the same poll succeeds again; a share that cannot
     // be reached (`shareLost`) fails both polls and is told once for both.
     void failed(const QString& message, bool shareLost);
+    // Something changed that the transcript's or the member list's poll should look at now.
+    void transcriptNoticed();
+    void membersNoticed();
 
 private:
     enum Which { Transcript, Members };
@@ -101,6 +115,7 @@ private:
     void pollSucceeded(Which which);
     void readTranscript(const QByteArray& transcript);
     void keep(const QByteArray& transcript);
+    void changed(const QString& folder, const QString& fileName);
     // The file still looks as at the last read, and that read is recent enough to trust.
     bool unchangedSince(const LastRead& last, const store::FileStamp& now) const;
     void noteRead(LastRead& last, const store::Poll& poll, qint64 startedMs);
@@ -115,6 +130,8 @@ private:
     Reported reported_;
     LastRead lastRead_[2];
     Clock clock_;
+    FolderWatch* watch_ = nullptr;
+    QString watchedServer_;
 };
 
 } // namespace engine

@@ -130,6 +130,12 @@ Chat::Chat(app::Program& program)
     Timer1 = program_.makeTimer(this, QStringLiteral("Timer1"), 1000, [this] { Timer1_Timer(); });
     Timer2 = program_.makeTimer(this, QStringLiteral("Timer2"), 5000, [this] { Timer2_Timer(); });
 
+    Timer1->setRandomPhase(true);
+    Timer2->setRandomPhase(true);
+    // A change noticed is looked at at once, through the timers and so never while other work runs;
+    // one missed that way is seen at the next tick.
+    connect(engine_, &engine::Room::transcriptNoticed, Timer1, &ui::Timer::tick);
+    connect(engine_, &engine::Room::membersNoticed, Timer2, &ui::Timer::tick);
     connect(engine_, &engine::Room::transcriptChanged, this, &Chat::readchat);
     connect(engine_, &engine::Room::membersChanged, this, &Chat::checkifsame);
     connect(engine_, &engine::Room::roomGone, this, &Chat::transcriptMissing);
@@ -140,6 +146,14 @@ engine::Room& Chat::engineFor(const QString& roomName)
 {
     engine_->setSeat({program_.server(), roomName, program_.nickname(), program_.loginName()});
     return *engine_;
+}
+
+void Chat::watchChanges()
+{
+    if (!program_.changeNotification())
+        return;
+    const QString server = program_.server();
+    seated().watchChanges(program_.backends().reach(server));
 }
 
 engine::Room& Chat::seated()
@@ -229,6 +243,7 @@ void Chat::transcriptMissing()
     program_.dialogs().message(roomFileLost, ui::Buttons::Ok, ui::Icon::None);
     Timer1->setEnabled(false);
     Timer2->setEnabled(false);
+    engine_->stopWatching();
     hide();
     program_.login().showScreen();
 }
@@ -284,6 +299,7 @@ void Chat::Leave_Click()
 {
     setUsers(loggedOut);
     engine_->forgetMembers();
+    engine_->stopWatching();
     if (EVoice->isEnabled())
         program_.agent().Unload(characterId);
     Timer1->setEnabled(false);

@@ -52,6 +52,9 @@ public:
     // The room engine, seated in `roomName` as the sign-in screen's boxes say now.
     engine::Room& engineFor(const QString& roomName);
 
+    // Polls as soon as the room's files change, where the store can tell.
+    void watchChanges();
+
     // The member list as last read, or "LOGIN" while the user is in no room.
     const QString& usersText() const { return users_; }
     void setUsers(const QString& text);

@@ -182,6 +182,7 @@ Login::Login(app::Program& program) : program_(program), accessCheckReport_(prog
     connect(Chatroom->lineEdit(), &QLineEdit::returnPressed, Command1, &QPushButton::click);
 
     Timer1 = program_.makeTimer(this, QStringLiteral("Timer1"), 5000, [this] { Timer1_Timer(); });
+    Timer1->setRandomPhase(true);
 }
 
 void Login::report(const QString& message)
@@ -308,6 +309,7 @@ void Login::showRoom(const QString& room)
     chat.Timer1->setEnabled(true);
     chat.Timer2->setEnabled(true);
     chat.Timer2_Timer();
+    chat.watchChanges();
     try {
         if (program_.store().fileExists(store::paths::memberList(Server->text(), room)))
             addusr2lst(room);
