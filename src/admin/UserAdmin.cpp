@@ -136,6 +136,7 @@ UserAdmin::UserAdmin(app::Program& program) : program_(program)
     ui::connectProcedure(program_.oneThread(), CommandButton2, &QPushButton::clicked, this, &UserAdmin::CommandButton2_Click);
     ui::connectProcedure(program_.oneThread(), CommandButton4, &QPushButton::clicked, this, &UserAdmin::CommandButton4_Click);
     ui::connectProcedure(program_.oneThread(), Command1, &QPushButton::clicked, this, &UserAdmin::Command1_Click);
+    ui::pressOnEscape(this, Command1);
 
     // The fixed nickname can be typed only while NoNick is chosen; it keeps its text otherwise.
     connect(NoNick, &QRadioButton::toggled, DefaultNick, &QLineEdit::setEnabled);

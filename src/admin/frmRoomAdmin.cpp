@@ -159,6 +159,7 @@ frmRoomAdmin::frmRoomAdmin(app::Program& program) : program_(program), refreshRe
     ui::connectProcedure(program_.oneThread(), Command1, &QPushButton::clicked, this, &frmRoomAdmin::Command1_Click);
     ui::connectProcedure(program_.oneThread(), SaveData, &QPushButton::clicked, this, &frmRoomAdmin::SaveData_Click);
     ui::connectProcedure(program_.oneThread(), Command3, &QPushButton::clicked, this, &frmRoomAdmin::Command3_Click);
+    ui::pressOnEscape(this, Command3);
     ui::connectProcedure(program_.oneThread(), Command2, &QPushButton::clicked, this, &frmRoomAdmin::Command2_Click);
     // These touch no file, and run when set from a procedure too.
     connect(Check1, &QCheckBox::toggled, this, &frmRoomAdmin::Check1_Click);

@@ -37,7 +37,8 @@ CharacterWindow::CharacterWindow(const QString& name, const CharacterLook& look)
     setWindowTitle(name);
     setAccessibleName(name);
     setAccessibleDescription(look.fullName);
-    setToolTip(look.fullName.isEmpty() ? name : look.fullName);
+    // A tooltip that looks like markup is shown as markup: the name from the file is shown as text.
+    setToolTip(QStringLiteral("<qt>%1</qt>").arg((look.fullName.isEmpty() ? name : look.fullName).toHtmlEscaped()));
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);

@@ -132,6 +132,7 @@ EnterPW::EnterPW(app::Program& program) : program_(program)
     ui::connectProcedure(program_.oneThread(), Command1, &QPushButton::clicked, this, &EnterPW::Command1_Click);
     ui::connectProcedure(program_.oneThread(), Command2, &QPushButton::clicked, this, &EnterPW::Command2_Click);
     connect(PW, &QLineEdit::returnPressed, Command1, &QPushButton::click);
+    ui::pressOnEscape(this, Command2);
 }
 
 void EnterPW::ask(const QString& room)

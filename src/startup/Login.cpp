@@ -169,7 +169,7 @@ Login::Login(app::Program& program) : program_(program), accessCheckReport_(prog
     outer->addWidget(Image4);
     setFixedSize(380, 330);
 
-    ui::setTabOrder({Nick, Chatroom, Server, Command3, Command1, Command2});
+    ui::setTabOrder({Nick, Chatroom, Server, Command3, Command1, Command2, Label1, Image5});
 
     ui::connectProcedure(program_.oneThread(), Command1, &QPushButton::clicked, this, &Login::Command1_Click);
     ui::connectProcedure(program_.oneThread(), Command2, &QPushButton::clicked, this, &Login::Command2_Click);

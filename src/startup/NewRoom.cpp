@@ -137,7 +137,10 @@ NewRoom::NewRoom(app::Program& program) : program_(program)
 
     ui::connectProcedure(program_.oneThread(), Command1, &QPushButton::clicked, this, &NewRoom::Command1_Click);
     ui::connectProcedure(program_.oneThread(), Command2, &QPushButton::clicked, this, &NewRoom::Command2_Click);
-    connect(PW2, &QLineEdit::returnPressed, Command1, &QPushButton::click);
+    // Return in any box creates the room; Escape cancels, as in a dialog.
+    for (QLineEdit* box : {RoomName, PW1, PW2})
+        connect(box, &QLineEdit::returnPressed, Command1, &QPushButton::click);
+    ui::pressOnEscape(this, Command2);
 }
 
 void NewRoom::offer(const QString& room)

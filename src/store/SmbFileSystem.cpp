@@ -394,6 +394,8 @@ public:
     int attempt(const std::function<bool(const char* url)>& operation, QStringList* used = nullptr)
     {
         QStringList pieces = pieces_;
+        if (used)
+            *used = pieces;
         errno = 0;
         if (operation(fs_.url(pieces).toUtf8().constData()))
             return 0;

@@ -1,11 +1,16 @@
 #include "ui/Controls.h"
 
+#include <QAbstractButton>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShortcut>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 
 namespace ui {
 
@@ -36,34 +41,54 @@ bool isLeftClickInside(const QWidget* widget, const QMouseEvent* event)
 
 } // namespace
 
-ClickableLabel::ClickableLabel(const QString& text, QWidget* parent) : QLabel(text, parent)
+Clickable::Clickable(QWidget* parent) : QLabel(parent)
 {
-    showPlainText(this);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
-void ClickableLabel::mouseReleaseEvent(QMouseEvent* event)
+void Clickable::mouseReleaseEvent(QMouseEvent* event)
 {
     if (isEnabled() && isLeftClickInside(this, event))
         emit clicked();
     QLabel::mouseReleaseEvent(event);
 }
 
+void Clickable::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (isEnabled() && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+        emit clicked();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+void Clickable::paintEvent(QPaintEvent* event)
+{
+    QLabel::paintEvent(event);
+    if (!hasFocus())
+        return;
+    QStylePainter painter(this);
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    focus.rect = rect().adjusted(1, 1, -1, -1);
+    painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+}
+
+ClickableLabel::ClickableLabel(const QString& text, QWidget* parent) : Clickable(parent)
+{
+    setText(text);
+    showPlainText(this);
+}
+
 ClickablePicture::ClickablePicture(const QPixmap& picture, const QString& accessibleName, QWidget* parent)
-    : QLabel(parent), picture_(picture)
+    : Clickable(parent), picture_(picture)
 {
     setPixmap(picture_);
     setAccessibleName(accessibleName);
     setToolTip(accessibleName);
-    setCursor(Qt::PointingHandCursor);
     setAlignment(Qt::AlignCenter);
-}
-
-void ClickablePicture::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (isEnabled() && isLeftClickInside(this, event))
-        emit clicked();
-    QLabel::mouseReleaseEvent(event);
 }
 
 void ClickablePicture::changeEvent(QEvent* event)
@@ -140,6 +165,16 @@ QLabel* decoration(QWidget* parent, const QString& name, const QPixmap& picture,
 } // namespace ui
 
 namespace ui {
+
+void pressOnEscape(QWidget* window, QAbstractButton* button)
+{
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+    escape->setContext(Qt::WindowShortcut);
+    QObject::connect(escape, &QShortcut::activated, button, [button] {
+        if (button->isVisible() && button->isEnabled())
+            button->click();
+    });
+}
 
 void present(QWidget* screen)
 {

@@ -6,32 +6,40 @@
 
 #include <type_traits>
 
+class QAbstractButton;
+
 namespace ui {
 
-// A label that reacts to a click (when enabled), as a caption that opens another screen does.
-class ClickableLabel : public QLabel {
+// A label or picture that opens something, as a button does (when enabled): a click, or Return or
+// Space while it has the keyboard focus, which it takes by Tab and shows with a focus frame.
+class Clickable : public QLabel {
     Q_OBJECT
 public:
-    explicit ClickableLabel(const QString& text, QWidget* parent = nullptr);
+    explicit Clickable(QWidget* parent = nullptr);
 
 signals:
     void clicked();
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 };
 
-// A picture that reacts to a click. It has no caption, so it gets an accessible name.
-class ClickablePicture : public QLabel {
+// A caption that opens another screen.
+class ClickableLabel : public Clickable {
+    Q_OBJECT
+public:
+    explicit ClickableLabel(const QString& text, QWidget* parent = nullptr);
+};
+
+// A picture that opens another screen. It has no caption, so it gets an accessible name.
+class ClickablePicture : public Clickable {
     Q_OBJECT
 public:
     ClickablePicture(const QPixmap& picture, const QString& accessibleName, QWidget* parent = nullptr);
 
-signals:
-    void clicked();
-
 protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -80,6 +88,9 @@ QLabel* decoration(QWidget* parent, const QString& name, const QPixmap& picture,
 } // namespace ui
 
 namespace ui {
+
+// Escape anywhere in `window` presses `button` (a screen's Cancel or exit button), as in a dialog.
+void pressOnEscape(QWidget* window, QAbstractButton* button);
 
 // Shows a screen: centred on its first showing, then where the user left it, and brought to the front.
 void present(QWidget* screen);

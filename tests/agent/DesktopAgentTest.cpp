@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -181,6 +182,17 @@ TEST(CharacterWindow, OnlyWhatIsDrawnBelongsToTheWindow)
     window.stopTalking();
     window.closeBalloon();
     EXPECT_FALSE(window.mask().contains(inTheBalloon));
+}
+
+// A character file's name is text: a name that looks like markup is shown as it is written.
+TEST(CharacterWindow, ShowsItsNameAsText)
+{
+    agent::CharacterLook look;
+    look.fullName = "<a href='http://x.example'>Pip</a> <img src='/etc/x.png'>";
+    agent::CharacterWindow window("Pip", look);
+    QTextDocument shown;
+    shown.setHtml(window.toolTip());
+    EXPECT_EQ(shown.toPlainText(), look.fullName);
 }
 
 // Without a compositor a half-transparent pixel shows over black: the edges are drawn opaque then.

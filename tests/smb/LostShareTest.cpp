@@ -130,8 +130,19 @@ TEST(LostShareMidWrite, ThePostIsCompletedOrUndoneAndThePosterToldTheTruth)
         samba->stop();
         ASSERT_TRUE(samba->start());
 
+        // The server is back, though on a busy machine it may take a moment to answer: a post refused
+        // as unreachable wrote nothing and is simply tried again, as a user would.
         const QString next = rooms::messageLine("Bob", QString("back %1").arg(moment));
-        rooms::addTranscriptLine(shared, server, "Lobby", next);
+        for (int attempt = 1;; ++attempt) {
+            try {
+                rooms::addTranscriptLine(shared, server, "Lobby", next);
+                break;
+            } catch (const StoreError& error) {
+                if (!error.shareUnreachable() || error.isUndecided() || attempt == 20)
+                    throw;
+                std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            }
+        }
         const QByteArray now = stored();
         const QByteArray without = next.toUtf8() + "\r\n" + content;
         const QByteArray with = next.toUtf8() + "\r\n" + line.toUtf8() + "\r\n" + content;

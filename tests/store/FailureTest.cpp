@@ -2,6 +2,7 @@
 // is full: every stored file is afterwards as it was before, or as it was meant to become, never
 // less, and the user is told which.
 #include "QtPrinters.h"
+#include "SambaFixture.h"
 #include "StoreEnvironment.h"
 
 #include "store/HelperFiles.h"
@@ -301,24 +302,26 @@ TEST_P(FullShareTest, APostIsSavedOrNotAndThePosterToldWhich)
 
 PARLO_STORE_SUITE(FullShareTest);
 
-// A disk that is really full: a small tmpfs, which only root can mount (elsewhere this is skipped).
+// A disk that is really full: a small tmpfs, which only root can mount (elsewhere this is skipped),
+// on a temporary folder of its own or over the empty folder `at`.
 class SmallDisk {
 public:
-    SmallDisk()
+    explicit SmallDisk(const QString& at = {}) : path_(at.isEmpty() ? dir_.path() : at)
     {
         mounted_ = geteuid() == 0 &&
-                   QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=64k,mode=0777", "tmpfs", dir_.path()}) == 0;
+                   QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=64k,mode=0777", "tmpfs", path_}) == 0;
     }
     ~SmallDisk()
     {
-        if (mounted_)
-            QProcess::execute("umount", {dir_.path()});
+        // A server may still hold a folder on it open for a moment; then it goes once let go.
+        if (mounted_ && QProcess::execute("umount", {path_}) != 0)
+            QProcess::execute("umount", {"-l", path_});
     }
     SmallDisk(const SmallDisk&) = delete;
     SmallDisk& operator=(const SmallDisk&) = delete;
 
     bool mounted() const { return mounted_; }
-    QString path() const { return dir_.path(); }
+    QString path() const { return path_; }
 
     // Fills the disk up to `freePages` pages of 4 KB.
     void fill(int freePages)
@@ -335,6 +338,7 @@ public:
 
 private:
     QTemporaryDir dir_;
+    QString path_;
     bool mounted_ = false;
 };
 
@@ -399,5 +403,78 @@ INSTANTIATE_TEST_SUITE_P(, FullDiskTest,
                          [](const ::testing::TestParamInfo<LocalFileSystem::Replacement>& info) {
                              return info.param == LocalFileSystem::Replacement::Rename ? "Local" : "MountedShare";
                          });
+
+// The real server with a small tmpfs behind a folder of its share: the "disk full" comes from the
+// server, after some writes of a post went through and before others. Lines of growing size are
+// posted until they no longer fit, then one with the disk full to the last page, then one after
+// space was freed.
+TEST(FullSambaShare, APostIsSavedOrNotAndThePosterToldWhyInTheServersWords)
+{
+    SambaServer& samba = SambaServer::shared();
+    const QString folder = samba.freshFolder("parlo");
+    SmallDisk disk(samba.shareFolder("parlo") + "/" + folder);
+    if (!disk.mounted())
+        GTEST_SKIP() << "a small tmpfs cannot be mounted here";
+    const QString server = samba.serverPath("parlo", folder);
+    const QString roomsOnDisk = disk.path() + "/Chat/Rooms";
+    // Looked at on the server's own disk, not through the share.
+    auto content = [&] {
+        QFile file(roomsOnDisk + "/Lobby.txt");
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    };
+
+    Backends backends;
+    samba.configure(backends);
+    FileSystem& share = backends.forServerPath(server);
+    share.createFolder("\\Chat");
+    share.createFolder("\\Chat\\Rooms");
+    QByteArray before = rooms::createdLine("Ann").toUtf8();
+    for (int n = 0; before.size() < 3000; ++n)
+        before.prepend("Ann -- hi " + QByteArray::number(n) + "\r\n");
+    share.replace("\\Chat\\Rooms\\Lobby.txt", before);
+    Store shared(backends);
+    shared.setTiming({.readAttempts = 3, .readRetryMs = 1, .lock = {300, 2000, 5, 60}});
+
+    QStringList outcomes;
+    int failedFull = 0, saved = 0;
+    auto post = [&](const QString& line) {
+        const QByteArray old = content();
+        std::optional<StoreError> failure;
+        try {
+            rooms::addTranscriptLine(shared, server, "Lobby", line);
+        } catch (const StoreError& error) {
+            failure = error;
+        }
+        const QString what = QString::number(line.size()) + " characters: ";
+        if (failure) {
+            outcomes << what + "failed: " + failure->message();
+            EXPECT_FALSE(failure->isUndecided()) << failure->message().toStdString();
+            EXPECT_TRUE(failure->message().contains("the share is full")) << failure->message().toStdString();
+            EXPECT_FALSE(failure->message().contains("Unknown error")) << failure->message().toStdString();
+            EXPECT_EQ(content(), old) << "failed, yet the transcript changed";
+            failedFull += failure->message().contains("the share is full");
+        } else {
+            outcomes << what + "saved";
+            EXPECT_EQ(content(), line.toUtf8() + "\r\n" + old);
+            ++saved;
+        }
+        // Neither its lock nor its pending copy left behind.
+        EXPECT_EQ(QDir(roomsOnDisk).entryList(QDir::Files | QDir::Hidden), QStringList{"Lobby.txt"}) << outcomes.last().toStdString();
+    };
+
+    disk.fill(3);
+    for (int size : {40, 600, 1200, 2500, 5000, 10000})
+        post(rooms::messageLine("Bob", QString(size, 'b')));
+    disk.fill(0);
+    post(rooms::messageLine("Bob", "not even the lock fits"));
+    const int savedWhileFull = saved;
+    disk.empty();
+    post(rooms::messageLine("Cy", "room again"));
+
+    ::testing::Test::RecordProperty("outcomes", outcomes.join(" | ").toStdString());
+    EXPECT_EQ(saved, savedWhileFull + 1) << outcomes.join("\n").toStdString();
+    EXPECT_GE(failedFull, 2) << outcomes.join("\n").toStdString();
+}
 
 } // namespace
