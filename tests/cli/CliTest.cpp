@@ -95,9 +95,10 @@ TEST_F(CliTest, SayThenWhoThenTail)
 
     seen.clear();
     store::rooms::addTranscriptLine(store, server(), "Lobby", "Ann -- one");
-    store::rooms::addTranscriptLine(store, server(), "Lobby", "Ann -- two");
+    // Written by another program: an escape sequence that would clear the reader's terminal.
+    store.putInFront(store::paths::roomTranscript(server(), "Lobby"), QStringLiteral("Eve -- \x1b[2Jtwo"));
     readUntil(tail, seen, "two", patienceMs);
-    EXPECT_TRUE(seen.endsWith("Ann -- one\nAnn -- two\n")) << seen.toStdString();
+    EXPECT_TRUE(seen.endsWith(QStringLiteral("Ann -- one\nEve -- \uFFFD[2Jtwo\n"))) << seen.toStdString();
     tail.kill();
     tail.waitForFinished(patienceMs);
 }
