@@ -23,7 +23,7 @@ dpkg-deb -x "$deb" "$scratch/root"
 root=$scratch/root/usr
 # Everything under share/ in the sources, in its place.
 share=$(cd "$(dirname "$0")/../share" && pwd)
-expected=(bin/parlo bin/parlo-watch share/doc/parlo/copyright)
+expected=(bin/parlo bin/parlo-cli bin/parlo-watch share/doc/parlo/copyright)
 while IFS= read -r file; do expected+=("share/$file"); done < <(cd "$share" && find applications metainfo icons man -type f)
 while IFS= read -r file; do expected+=("share/parlo/$file"); done < <(cd "$share" && find characters -type f)
 for file in "${expected[@]}"; do
@@ -41,4 +41,8 @@ appstreamcli validate --no-net "$root/share/metainfo/org.parlo.Parlo.metainfo.xm
 
 version=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/bin/parlo" --version)
 [[ $version == "Parlo "* ]] || fail "its program answered --version with: $version"
+# The command-line client needs no display and no widget library.
+cli_version=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/bin/parlo-cli" --version)
+[[ $cli_version == "parlo-cli "* ]] || fail "parlo-cli answered --version with: $cli_version"
+if ldd "$root/bin/parlo-cli" | grep -q Widgets; then fail "parlo-cli links a widget library"; fi
 echo "package $deb: complete, installable here; $version"

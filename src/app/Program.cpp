@@ -28,7 +28,8 @@ Program::Program(Parts parts)
     : backends_(parts.backends),
       dialogs_(parts.dialogs),
       agent_(parts.agent),
-      clockedTimers_(parts.clockedTimers)
+      clockedTimers_(parts.clockedTimers),
+      changeNotification_(parts.changeNotification)
 {
     if (!backends_) {
         ownBackends_ = std::make_unique<store::Backends>();

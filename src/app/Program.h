@@ -32,6 +32,9 @@ struct Parts {
     std::optional<QString> scratchFolder;
     // Without the clock, timers tick only when a test calls ui::Timer::tick().
     bool clockedTimers = true;
+    // Rooms are polled as soon as their files change, where the store can tell; without it, on
+    // their timers only.
+    bool changeNotification = true;
 };
 
 // Owns the services and the seven screens. Each screen is made at its first use and never
@@ -70,6 +73,8 @@ public:
     // This user's private scratch folder; empty, with `error` set, when there is none.
     QString scratchFolder(QString* error);
 
+    bool changeNotification() const { return changeNotification_; }
+
     // A timer of one of our screens, ticking through the one-thread guard.
     ui::Timer* makeTimer(QObject* screen, const QString& name, int intervalMs, std::function<void()> handler);
 
@@ -97,6 +102,7 @@ private:
     QString loginName_;
     std::optional<QString> scratchFolder_;
     bool clockedTimers_;
+    bool changeNotification_;
     bool running_ = false;
 
     std::unique_ptr<startup::Splash> splash_;

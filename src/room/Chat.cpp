@@ -2,6 +2,7 @@
 
 #include "agent/Agent.h"
 #include "app/Program.h"
+#include "engine/Room.h"
 #include "startup/Login.h"
 #include "store/Paths.h"
 #include "store/RoomFiles.h"
@@ -39,9 +40,7 @@ const QString withoutCharacter =
 
 Chat::Chat(app::Program& program)
     : program_(program),
-      transcriptReport_(program.dialogs()),
-      membersReport_(program.dialogs()),
-      shareReport_(program.dialogs()),
+      engine_(new engine::Room(program.store(), this)),
       characterReport_(program.dialogs(), ui::Icon::Information)
 {
     setObjectName(QStringLiteral("Chat"));
@@ -130,28 +129,54 @@ Chat::Chat(app::Program& program)
 
     Timer1 = program_.makeTimer(this, QStringLiteral("Timer1"), 1000, [this] { Timer1_Timer(); });
     Timer2 = program_.makeTimer(this, QStringLiteral("Timer2"), 5000, [this] { Timer2_Timer(); });
+
+    Timer1->setRandomPhase(true);
+    Timer2->setRandomPhase(true);
+    // A change noticed is looked at at once, through the timers and so never while other work runs;
+    // one missed that way is seen at the next tick.
+    connect(engine_, &engine::Room::transcriptNoticed, Timer1, &ui::Timer::tick);
+    connect(engine_, &engine::Room::membersNoticed, Timer2, &ui::Timer::tick);
+    connect(engine_, &engine::Room::transcriptChanged, this, &Chat::readchat);
+    connect(engine_, &engine::Room::membersChanged, this, &Chat::checkifsame);
+    connect(engine_, &engine::Room::roomGone, this, &Chat::transcriptMissing);
+    connect(engine_, &engine::Room::failed, this, [this](const QString& message) { report(message); });
+}
+
+engine::Room& Chat::engineFor(const QString& roomName)
+{
+    engine_->setSeat({program_.server(), roomName, program_.nickname(), program_.loginName()});
+    return *engine_;
+}
+
+void Chat::watchChanges()
+{
+    if (!program_.changeNotification())
+        return;
+    const QString server = program_.server();
+    seated().watchChanges(program_.backends().reach(server));
+}
+
+engine::Room& Chat::seated()
+{
+    return engineFor(room());
 }
 
 QString Chat::said() const
 {
-    return transcriptShown_ ? decode(transcript_) : said_;
+    return engine_->hasTranscript() ? decode(engine_->transcript()) : said_;
 }
 
 void Chat::setSaid(const QString& text)
 {
     said_ = text;
-    transcript_.clear();
-    seen_ = {};
-    transcriptShown_ = false;
+    engine_->forgetTranscript();
     Said->showNotice(text);
 }
 
 void Chat::showTranscript(const QByteArray& transcript)
 {
     Said->showWhole(transcript);
-    transcript_ = transcript;
-    seen_ = store::text::Seen::of(transcript);
-    transcriptShown_ = true;
+    engine_->keepTranscript(transcript);
 }
 
 QString Chat::decode(const QByteArray& bytes) const
@@ -186,17 +211,6 @@ void Chat::report(const QString& message)
     program_.dialogs().message(message, ui::Buttons::Ok, ui::Icon::Critical);
 }
 
-void Chat::pollFailed(ui::FailureReport& report, const store::StoreError& error)
-{
-    (error.shareUnreachable() ? shareReport_ : report).failed(error.message());
-}
-
-void Chat::pollSucceeded(ui::FailureReport& report)
-{
-    report.succeeded();
-    shareReport_.succeeded();
-}
-
 void Chat::closeEvent(QCloseEvent* event)
 {
     // Closing the window leaves the room, as Leave does; nothing is lost.
@@ -210,54 +224,17 @@ void Chat::closeEvent(QCloseEvent* event)
         hide();
 }
 
-void Chat::folderStillThere(const store::StorePath& file, const store::StorePath& folder)
-{
-    store::Store& store = program_.store();
-    if (!store.folderExists(folder))
-        throw store::StoreError::unreachable(QStringLiteral("find"), store.display(file),
-                                             QStringLiteral("its folder is gone too, so the share may be lost"));
-}
-
 void Chat::Timer1_Timer()
 {
-    store::Poll poll;
-    try {
-        const QString server = program_.server();
-        const store::StorePath transcript = store::paths::roomTranscript(server, room());
-        poll = program_.store().poll(transcript);
-        if (poll.state == store::PollState::Missing)
-            folderStillThere(transcript, store::paths::roomsFolder(server));
-    } catch (const store::StoreError& error) {
-        // The room is still there as far as anybody knows: stay in it and try at the next tick.
-        pollFailed(transcriptReport_, error);
-        return;
-    }
-    pollSucceeded(transcriptReport_);
-    switch (poll.state) {
-    case store::PollState::Missing:
-        transcriptMissing();
-        break;
-    case store::PollState::Unsettled:
-        break;  // another client is writing: the next tick sees the whole file
-    case store::PollState::Read:
-        readchat(poll.bytes);
-        break;
-    }
+    seated().pollTranscript();
 }
 
-void Chat::readchat(const QByteArray& transcript)
+void Chat::readchat(const QByteArray& transcript, const store::text::TranscriptChange& change)
 {
-    using Kind = store::text::TranscriptChange::Kind;
-    const store::text::TranscriptChange change = store::text::compare(seen_, transcript);
-    if (change.kind == Kind::Unchanged)
-        return;
-    if (change.kind == Kind::NewHead) {
+    if (change.kind == store::text::TranscriptChange::Kind::NewHead)
         Said->insertHead(change.head(transcript), transcript.size());
-        transcript_ = transcript;
-        seen_ = store::text::Seen::of(transcript);
-    } else {
-        showTranscript(transcript);
-    }
+    else
+        Said->showWhole(transcript);
     checkagent(transcript);
 }
 
@@ -266,55 +243,33 @@ void Chat::transcriptMissing()
     program_.dialogs().message(roomFileLost, ui::Buttons::Ok, ui::Icon::None);
     Timer1->setEnabled(false);
     Timer2->setEnabled(false);
+    engine_->stopWatching();
     hide();
     program_.login().showScreen();
 }
 
 void Chat::Timer2_Timer()
 {
-    store::Store& store = program_.store();
-    try {
-        const QString server = program_.server();
-        const store::StorePath memberList = store::paths::memberList(server, room());
-        if (!store.fileExists(memberList))
-            folderStillThere(memberList, store::paths::listsFolder(server));
-        if (store::rooms::ensureMemberList(store, server, room())) {
-            pollSucceeded(membersReport_);
-            return;
-        }
-        const store::Poll poll = store.poll(memberList);
-        pollSucceeded(membersReport_);
-        if (poll.state == store::PollState::Read)
-            checkifsame(poll.bytes);
-    } catch (const store::StoreError& error) {
-        pollFailed(membersReport_, error);
-    }
+    seated().pollMembers();
 }
 
-void Chat::checkifsame(const QByteArray& memberList)
+void Chat::checkifsame(const QStringList& entries, const QString& text)
 {
-    const QString text = program_.store().codec().decode(memberList);
-    if (text == users_)
-        return;
     UsrList->clear();
     setUsers(text);
-    readusrs(memberList);
+    readusrs(entries);
 }
 
-void Chat::readusrs(const QByteArray& memberList)
+void Chat::readusrs(const QStringList& entries)
 {
-    // Both the comparison and the list come from one read, so they always agree.
-    for (const QString& entry : store::rooms::parseList(memberList, program_.store().codec()).items)
+    for (const QString& entry : entries)
         UsrList->addItem(new ui::CaselessItem(entry));
 }
 
 void Chat::CommandButton1_Click()
 {
-    // A text pasted in several lines is posted as one: a line of its own could pass for anybody's.
-    const QString message = store::text::asOneLine(Say->text());
     try {
-        store::rooms::addTranscriptLine(program_.store(), program_.server(), room(),
-                                        store::rooms::messageLine(program_.nickname(), message));
+        seated().post(Say->text());
     } catch (const store::StoreError& error) {
         // The typed text stays in the box, so nothing the user wrote is lost.
         report(error.message());
@@ -328,7 +283,7 @@ void Chat::CommandButton1_Click()
 void Chat::Clear_Click()
 {
     try {
-        store::rooms::clearTranscript(program_.store(), program_.server(), room());
+        seated().clear();
     } catch (const store::StoreError& error) {
         report(error.message());
     }
@@ -343,14 +298,15 @@ void Chat::CommandButton2_Click()
 void Chat::Leave_Click()
 {
     setUsers(loggedOut);
+    engine_->forgetMembers();
+    engine_->stopWatching();
     if (EVoice->isEnabled())
         program_.agent().Unload(characterId);
     Timer1->setEnabled(false);
     Timer2->setEnabled(false);
     setSaid(QStringLiteral("Please wait while you are logged out..."));
     try {
-        store::rooms::addTranscriptLine(program_.store(), program_.server(), room(),
-                                        store::rooms::leftLine(program_.nickname()));
+        seated().sayLeft();
     } catch (const store::StoreError& error) {
         report(error.message());
     }
@@ -369,8 +325,7 @@ void Chat::remfromList()
         return;
     }
     try {
-        store::rooms::removeMember(program_.store(), program_.server(), room(),
-                                   store::rooms::memberEntry(program_.nickname(), program_.loginName()), scratch);
+        seated().removeMember(scratch);
     } catch (const store::StoreError& error) {
         report(error.message());
     }

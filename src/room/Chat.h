@@ -15,7 +15,7 @@ class QPushButton;
 
 namespace agent { class Character; }
 namespace app { class Program; }
-namespace store { class StoreError; struct StorePath; }
+namespace engine { class Room; }
 namespace ui { class Timer; }
 
 namespace room {
@@ -49,6 +49,12 @@ public:
     void setSaid(const QString& text);
     // The room's whole transcript, as read on entering it.
     void showTranscript(const QByteArray& transcript);
+    // The room engine, seated in `roomName` as the sign-in screen's boxes say now.
+    engine::Room& engineFor(const QString& roomName);
+
+    // Polls as soon as the room's files change, where the store can tell.
+    void watchChanges();
+
     // The member list as last read, or "LOGIN" while the user is in no room.
     const QString& usersText() const { return users_; }
     void setUsers(const QString& text);
@@ -70,33 +76,22 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void readchat(const QByteArray& transcript);
+    void readchat(const QByteArray& transcript, const store::text::TranscriptChange& change);
+    engine::Room& seated();
     QString decode(const QByteArray& bytes) const;
     void checkagent(const QByteArray& transcript);
-    void checkifsame(const QByteArray& memberList);
-    void readusrs(const QByteArray& memberList);
+    void checkifsame(const QStringList& entries, const QString& text);
+    void readusrs(const QStringList& entries);
     void transcriptMissing();
     void remfromList();
     void report(const QString& message);
-    // A file of the room is missing: it was deleted only if its folder is still there. A share that
-    // lost its folders (a mount gone away) has not lost the room; that is reported as a failure.
-    void folderStillThere(const store::StorePath& file, const store::StorePath& folder);
-    void pollFailed(ui::FailureReport& report, const store::StoreError& error);
-    void pollSucceeded(ui::FailureReport& report);
     QString room() const;
 
     app::Program& program_;
     QString said_;
-    // The transcript as last read (the poll's own buffer, not a copy), and what the next poll
-    // compares with; said_ counts instead while no transcript is shown.
-    QByteArray transcript_;
-    store::text::Seen seen_;
-    bool transcriptShown_ = false;
+    engine::Room* engine_;
     QString users_;
     agent::Character* character_ = nullptr;
-    ui::FailureReport transcriptReport_;
-    ui::FailureReport membersReport_;
-    ui::FailureReport shareReport_;  // a share that cannot be reached fails both polls: said once
     // A character that cannot load is told once, not at every visit; choosing again tells anew.
     ui::FailureReport characterReport_;
 };

@@ -3,6 +3,7 @@
 #include "admin/UserAdmin.h"
 #include "admin/frmRoomAdmin.h"
 #include "app/Program.h"
+#include "engine/Room.h"
 #include "platform/Locations.h"
 #include "room/Chat.h"
 #include "startup/EnterPW.h"
@@ -181,6 +182,7 @@ Login::Login(app::Program& program) : program_(program), accessCheckReport_(prog
     connect(Chatroom->lineEdit(), &QLineEdit::returnPressed, Command1, &QPushButton::click);
 
     Timer1 = program_.makeTimer(this, QStringLiteral("Timer1"), 5000, [this] { Timer1_Timer(); });
+    Timer1->setRandomPhase(true);
 }
 
 void Login::report(const QString& message)
@@ -271,13 +273,11 @@ void Login::star()
 {
     if (refusesNickname())
         return;
-    store::Store& store = program_.store();
-    const QString server = Server->text();
     const QString room = Chatroom->currentText();
     try {
-        if (store::rooms::roomExists(store, server, room)) {
-            const QByteArray transcript = store.read(store::paths::roomTranscript(server, room));
-            program_.chat().showTranscript(transcript);
+        engine::Room& entered = program_.chat().engineFor(room);
+        if (entered.exists()) {
+            program_.chat().showTranscript(entered.enter());
             checkpw(room);
         } else if (program_.dialogs().message(createQuestion, ui::Buttons::YesNo, ui::Icon::Question, createTitle) ==
                    ui::Answer::Yes) {
@@ -309,6 +309,7 @@ void Login::showRoom(const QString& room)
     chat.Timer1->setEnabled(true);
     chat.Timer2->setEnabled(true);
     chat.Timer2_Timer();
+    chat.watchChanges();
     try {
         if (program_.store().fileExists(store::paths::memberList(Server->text(), room)))
             addusr2lst(room);
@@ -327,11 +328,7 @@ void Login::showRoom(const QString& room)
 
 void Login::addusr2lst(const QString& room)
 {
-    store::Store& store = program_.store();
-    const QString server = Server->text();
-    const QString nickname = Nick->text();
-    store::rooms::addMember(store, server, room, store::rooms::memberEntry(nickname, program_.loginName()));
-    store::rooms::addTranscriptLine(store, server, room, store::rooms::joinedLine(nickname));
+    program_.chat().engineFor(room).join();
 }
 
 } // namespace startup

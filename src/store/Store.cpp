@@ -25,26 +25,26 @@ Attempt readOnce(FileSystem& fs, const StorePath& path, int settleMs)
 {
     const FileStamp before = fs.stamp(path.relative);
     if (!before.exists)
-        return {{PollState::Missing, {}}};
+        return {{PollState::Missing, {}, {}}};
     QByteArray bytes;
     try {
         bytes = fs.readAll(path.relative);
     } catch (const StoreError&) {
         if (!fs.stamp(path.relative).exists)
-            return {{PollState::Missing, {}}};
+            return {{PollState::Missing, {}, {}}};
         throw;
     }
     const FileStamp after = fs.stamp(path.relative);
     if (before != after || bytes.size() != after.size)
-        return {{PollState::Unsettled, {}}};
+        return {{PollState::Unsettled, {}, {}}};
     if (!bytes.isEmpty())
-        return {{PollState::Read, bytes}};
+        return {{PollState::Read, bytes, after}};
     if (!path.mayBeEmpty)
-        return {{PollState::Unsettled, {}}, true};
+        return {{PollState::Unsettled, {}, {}}, true};
     QThread::msleep(settleMs);
     if (fs.stamp(path.relative) != after)
-        return {{PollState::Unsettled, {}}};
-    return {{PollState::Read, {}}, true};
+        return {{PollState::Unsettled, {}, {}}};
+    return {{PollState::Read, {}, after}, true};
 }
 
 } // namespace
@@ -64,6 +64,11 @@ QString Store::display(const StorePath& path)
 bool Store::fileExists(const StorePath& path)
 {
     return fs(path).fileExists(path.relative);
+}
+
+FileStamp Store::stamp(const StorePath& path)
+{
+    return fs(path).stamp(path.relative);
 }
 
 bool Store::folderExists(const StorePath& path)

@@ -23,6 +23,9 @@ enum class PollState {
 struct Poll {
     PollState state = PollState::Missing;
     QByteArray bytes;
+    // Read: the file's stamp before and after the read, which were equal; a later poll that finds
+    // this stamp again finds these bytes.
+    FileStamp stamp;
 };
 
 // Every file operation the screens make on the shared store, on composed paths. It applies the
@@ -58,6 +61,8 @@ public:
     QString display(const StorePath& path);
 
     bool fileExists(const StorePath& path);
+    // Size and modification time: one look, without reading the content.
+    FileStamp stamp(const StorePath& path);
     bool folderExists(const StorePath& path);
     void createFolder(const StorePath& path);
 

@@ -1,5 +1,7 @@
 #include "ui/Timer.h"
 
+#include <QRandomGenerator>
+
 namespace ui {
 
 Timer::Timer(QObject* parent, const QString& name, int intervalMs, OneThread& guard, bool automatic,
@@ -9,15 +11,21 @@ Timer::Timer(QObject* parent, const QString& name, int intervalMs, OneThread& gu
     setObjectName(name);
     timer_.setInterval(intervalMs);
     connect(&timer_, &QTimer::timeout, this, &Timer::tick);
+    phase_.setSingleShot(true);
+    connect(&phase_, &QTimer::timeout, &timer_, qOverload<>(&QTimer::start));
 }
 
 void Timer::setEnabled(bool enabled)
 {
     enabled_ = enabled && !guard_.stopped();
-    if (enabled_ && automatic_)
-        timer_.start();
+    phase_.stop();
+    timer_.stop();
+    if (!enabled_ || !automatic_)
+        return;
+    if (randomPhase_)
+        phase_.start(int(QRandomGenerator::global()->bounded(qMax(1, timer_.interval()))));
     else
-        timer_.stop();
+        timer_.start();
 }
 
 bool Timer::tick()

@@ -22,11 +22,18 @@ public:
     int interval() const { return timer_.interval(); }
     void setInterval(int ms) { timer_.setInterval(ms); }
 
+    // Timers of many clients started at the same moment would all look at the share at once:
+    // with a random phase, an enabled timer waits a random part of its period before it starts.
+    void setRandomPhase(bool random) { randomPhase_ = random; }
+
     // One tick, as the clock gives it: runs the handler unless disabled or busy. True when it ran.
+    // Also for work that cannot wait for the clock, such as a change just noticed.
     bool tick();
 
 private:
     QTimer timer_;
+    QTimer phase_;
+    bool randomPhase_ = false;
     OneThread& guard_;
     bool automatic_;
     bool enabled_ = false;

@@ -31,17 +31,31 @@ QStringList items(QListWidget* list)
 
 using ChatTest = GuiTest;
 
-// The whole chat, once on a folder and once on the Samba share.
+// The whole chat, on a folder and on the Samba share; each with the clients told of changes as the
+// store notices them, and with only the timers' ticks.
 enum class Where { Folder, Share };
+enum class Updates { Notified, Ticked };
 
-class EndToEndTest : public GuiTest, public ::testing::WithParamInterface<Where> {
+class EndToEndTest : public GuiTest, public ::testing::WithParamInterface<std::tuple<Where, Updates>> {
 protected:
     void SetUp() override
     {
-        if (GetParam() == Where::Share)
+        if (std::get<Where>(GetParam()) == Where::Share)
             place_ = shareStore(SambaServer::shared(), "parlo");
         else
             GuiTest::SetUp();
+        changeNotification_ = notified();
+        qputenv("PARLO_WATCH_HELPER", PARLO_WATCH_HELPER_PATH);
+    }
+
+    bool notified() const { return std::get<Updates>(GetParam()) == Updates::Notified; }
+
+    // Notified, the view updates by itself (the test never ticks); otherwise at a tick of `timer`.
+    bool updated(ui::Timer* timer, const std::function<bool()>& done)
+    {
+        if (notified())
+            return QTest::qWaitFor(done, 20000);
+        return timer->tick() && done();
     }
 };
 
@@ -73,17 +87,20 @@ TEST_P(EndToEndTest, TwoPeopleChat)
 
     bob->enter("Bob", "Lobby");
     ASSERT_TRUE(bob->chat().isVisible());
-    EXPECT_TRUE(bob->chat().Timer1->tick());
+    EXPECT_TRUE(updated(bob->chat().Timer1, [&] {
+        return bob->chat().said().startsWith(" -- Bob has joined this room. --\r\nAnn -- hello\r\n");
+    }));
     EXPECT_TRUE(bob->chat().said().contains("Ann -- hello"));
-    EXPECT_TRUE(bob->chat().said().startsWith(" -- Bob has joined this room. --\r\nAnn -- hello\r\n"));
 
-    EXPECT_TRUE(ann->chat().Timer1->tick());
-    EXPECT_TRUE(ann->chat().Said->toPlainText().startsWith(" -- Bob has joined this room. --\nAnn -- hello"));
+    EXPECT_TRUE(updated(ann->chat().Timer1, [&] {
+        return ann->chat().Said->toPlainText().startsWith(" -- Bob has joined this room. --\nAnn -- hello");
+    }));
 
-    EXPECT_TRUE(ann->chat().Timer2->tick());
-    EXPECT_TRUE(bob->chat().Timer2->tick());
-    EXPECT_EQ(items(ann->chat().UsrList), QStringList({"Ann (ann)", "Bob (bob)"}));
-    EXPECT_EQ(items(bob->chat().UsrList), QStringList({"Ann (ann)", "Bob (bob)"}));
+    const QStringList both{"Ann (ann)", "Bob (bob)"};
+    EXPECT_TRUE(updated(ann->chat().Timer2, [&] { return items(ann->chat().UsrList) == both; }));
+    EXPECT_TRUE(updated(bob->chat().Timer2, [&] { return items(bob->chat().UsrList) == both; }));
+    EXPECT_EQ(items(ann->chat().UsrList), both);
+    EXPECT_EQ(items(bob->chat().UsrList), both);
 
     bob->chat().Leave->click();
     EXPECT_FALSE(bob->chat().isVisible());
@@ -102,7 +119,7 @@ TEST_P(EndToEndTest, TwoPeopleChat)
     EXPECT_TRUE(ann->dialogs.shown.isEmpty());
     EXPECT_TRUE(bob->dialogs.shown.isEmpty());
 
-    EXPECT_TRUE(ann->chat().Timer2->tick());
+    EXPECT_TRUE(updated(ann->chat().Timer2, [&] { return items(ann->chat().UsrList) == QStringList{"Ann (ann)"}; }));
     EXPECT_EQ(items(ann->chat().UsrList), QStringList({"Ann (ann)"}));
 }
 
@@ -135,9 +152,12 @@ TEST_P(EndToEndTest, ARoomWhoseContentWasSavedEmptyStaysUsable)
     EXPECT_TRUE(bob->dialogs.shown.isEmpty()) << bob->dialogs.texts().join('|').toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(, EndToEndTest, ::testing::Values(Where::Folder, Where::Share),
-                         [](const ::testing::TestParamInfo<Where>& info) {
-                             return info.param == Where::Share ? "OnTheShare" : "OnAFolder";
+INSTANTIATE_TEST_SUITE_P(, EndToEndTest,
+                         ::testing::Combine(::testing::Values(Where::Folder, Where::Share),
+                                            ::testing::Values(Updates::Notified, Updates::Ticked)),
+                         [](const ::testing::TestParamInfo<std::tuple<Where, Updates>>& info) {
+                             return std::string(std::get<Where>(info.param) == Where::Share ? "OnTheShare" : "OnAFolder") +
+                                    (std::get<Updates>(info.param) == Updates::Notified ? "Notified" : "Ticked");
                          });
 
 TEST_F(ChatTest, ABigRoomShowsItsNewestPartAndNewLinesGoInFrontWhereTheReaderIs)
@@ -359,11 +379,17 @@ TEST_F(ChatTest, NoTickRunsWhileAMessageIsOpen)
     EXPECT_FALSE(ticked);
 }
 
-// A store whose reads can be made to fail, as a lost share does.
+// A store whose looks and reads can be made to fail, as a lost share does.
 class FlakyFileSystem : public store::LocalFileSystem {
 public:
     using LocalFileSystem::LocalFileSystem;
     bool failing = false;
+    store::FileStamp stamp(const QString& path) override
+    {
+        if (failing)
+            throw store::StoreError::failed("look at", displayPath(path), "the share is not reachable");
+        return LocalFileSystem::stamp(path);
+    }
     QByteArray readAll(const QString& path) override
     {
         if (failing)

@@ -100,7 +100,8 @@ std::unique_ptr<StorePlace> shareStore(SambaServer& samba, const QString& share,
     return std::make_unique<ShareStore>(samba, share, asUser, timeoutMs);
 }
 
-Client::Client(const StorePlace& place, const QString& loginName, const QString& home, agent::Agent* ownAgent)
+Client::Client(const StorePlace& place, const QString& loginName, const QString& home, agent::Agent* ownAgent,
+               bool changeNotification)
     : settingsPath(home + "/" + loginName + "/Parlo.ini"),
       scratchFolder(home + "/" + loginName + "/scratch"),
       storeRoot_(place.serverPath())
@@ -115,6 +116,7 @@ Client::Client(const StorePlace& place, const QString& loginName, const QString&
     parts.settingsPath = settingsPath;
     parts.scratchFolder = scratchFolder;
     parts.clockedTimers = false;
+    parts.changeNotification = changeNotification;
     program_ = std::make_unique<app::Program>(parts);
     program_->store().setTiming({.readAttempts = 3, .readRetryMs = 1, .lock = {}});
     QObject::connect(program_.get(), &app::Program::ended, [this] { ended_ = true; });
@@ -168,5 +170,5 @@ void GuiTest::makeRoom(const QString& room, const QString& creator)
 
 std::unique_ptr<Client> GuiTest::client(const QString& loginName, agent::Agent* agent)
 {
-    return std::make_unique<Client>(*place_, loginName, homeDir_.path(), agent);
+    return std::make_unique<Client>(*place_, loginName, homeDir_.path(), agent, changeNotification_);
 }

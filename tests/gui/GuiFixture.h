@@ -48,7 +48,8 @@ std::unique_ptr<StorePlace> shareStore(SambaServer& samba, const QString& share,
 // and recording character (or the character facility given), on the shared store of the test.
 class Client {
 public:
-    Client(const StorePlace& place, const QString& loginName, const QString& home, agent::Agent* ownAgent = nullptr);
+    Client(const StorePlace& place, const QString& loginName, const QString& home, agent::Agent* ownAgent = nullptr,
+           bool changeNotification = false);
 
     // Starts the program with the store's path already known, and ticks the start-up timer once.
     void start();
@@ -91,6 +92,10 @@ protected:
     void makeRoom(const QString& room, const QString& creator);
     // A client of the store; `agent` must outlive it.
     std::unique_ptr<Client> client(const QString& loginName, agent::Agent* agent = nullptr);
+
+    // Clients made from now on are told of changes in their room's folders (see app::Parts);
+    // otherwise only the ticks a test gives update them.
+    bool changeNotification_ = false;
 
     std::unique_ptr<StorePlace> place_;
     QTemporaryDir homeDir_;

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "store/FileSystem.h"
+#include "store/TranscriptChange.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace store { class Store; class StoreError; struct Poll; struct RootReach; struct StorePath; }
+
+namespace engine {
+
+class FolderWatch;
+
+// Who is in which room: the server path in force, the room's name, and the member as the room
+// shows them.
+struct Seat {
+    QString server;
+    QString room;
+    QString nickname;
+    QString loginName;
+};
+
+// What one client does in one room, without any screen: entering, posting, clearing and leaving,
+// and the two polls that keep the transcript and the member list up to date. Steps the user asks
+// for throw StoreError; polls never throw and tell what they found through signals.
+class Room : public QObject {
+    Q_OBJECT
+public:
+    // Milliseconds on a clock that never goes back.
+    using Clock = std::function<qint64()>;
+    // A poll reads a file only when its stamp changed, and at least this often whatever the stamp
+    // says: a change that kept size and modification time is seen this late at the latest.
+    static constexpr qint64 fullReadEveryMs = 30000;
+
+    explicit Room(store::Store& store, QObject* parent = nullptr);
+
+    // Tests put a clock of their own in place.
+    void setClock(Clock clock) { clock_ = std::move(clock); }
+
+    // Where the next steps and polls go; callers set it before each use, so a changed server path
+    // or nickname takes effect at once.
+    void setSeat(const Seat& seat) { seat_ = seat; }
+    const Seat& seat() const { return seat_; }
+
+    // --- Steps ---
+    bool exists();
+    // The whole transcript, read on entering; it becomes what later polls compare with.
+    QByteArray enter();
+    // Adds this member to the member list and says so in the transcript.
+    void join();
+    // `text` goes in as one line: a text pasted in several lines could otherwise pass for anybody's.
+    void post(const QString& text);
+    void clear();
+    // Leaving is two steps, each tried even when the other fails: the left line, then removing this
+    // member's entry through a scratch copy in `scratchFolder` (this user's private folder).
+    void sayLeft();
+    void removeMember(const QString& scratchFolder);
+
+    // --- What the polls compare with ---
+    // The transcript as last read (the poll's own buffer, not a copy); empty while none is kept.
+    const QByteArray& transcript() const { return transcript_; }
+    bool hasTranscript() const { return transcriptKept_; }
+    void keepTranscript(const QByteArray& transcript);
+    void forgetTranscript();
+    // The next member-list poll reports whatever it reads.
+    void forgetMembers();
+
+    // --- Polls, one look each ---
+    void pollTranscript();
+    void pollMembers();
+
+    // --- Change notification ---
+    // Watches the Rooms and Lists folders of the seat's server path, reached as `reach` says (see
+    // FolderWatch: make it once the store has reached its share); a watch of the same server path
+    // is kept. Changes are told by transcriptNoticed() and membersNoticed(); the polls stay needed,
+    // for servers without notification and for missed events.
+    void watchChanges(const store::RootReach& reach);
+    void stopWatching();
+    bool watchingChanges() const;
+
+signals:
+    // The transcript changed; `change` says whether only a new head came in front.
+    void transcriptChanged(const QByteArray& transcript, const store::text::TranscriptChange& change);
+    // The member list changed: its entries up to the terminator, and its whole text.
+    void membersChanged(const QStringList& entries, const QString& text);
+    // The transcript is gone while its folder is still there: the room was deleted.
+    void roomGone();
+    // A poll failed. A failure is told once until the same poll succeeds again; a share that cannot
+    // be reached (`shareLost`) fails both polls and is told once for both.
+    void failed(const QString& message, bool shareLost);
+    // Something changed that the transcript's or the member list's poll should look at now.
+    void transcriptNoticed();
+    void membersNoticed();
+
+private:
+    enum Which { Transcript, Members };
+    // What a poll last read of a file: its stamp then, and when.
+    struct LastRead {
+        bool known = false;
+        store::FileStamp stamp;
+        qint64 atMs = 0;
+    };
+    struct Reported {
+        bool poll[2] = {false, false};
+        bool share = false;
+    };
+
+    void folderStillThere(const store::StorePath& file, const store::StorePath& folder);
+    void pollFailed(Which which, const store::StoreError& error);
+    void pollSucceeded(Which which);
+    void readTranscript(const QByteArray& transcript);
+    void keep(const QByteArray& transcript);
+    void changed(const QString& folder, const QString& fileName);
+    // The file still looks as at the last read, and that read is recent enough to trust.
+    bool unchangedSince(const LastRead& last, const store::FileStamp& now) const;
+    void noteRead(LastRead& last, const store::Poll& poll, qint64 startedMs);
+
+    store::Store& store_;
+    Seat seat_;
+    QByteArray transcript_;
+    store::text::Seen seen_;
+    bool transcriptKept_ = false;
+    QString membersText_;
+    bool membersKept_ = false;
+    Reported reported_;
+    LastRead lastRead_[2];
+    Clock clock_;
+    FolderWatch* watch_ = nullptr;
+    QString watchedServer_;
+};
+
+} // namespace engine

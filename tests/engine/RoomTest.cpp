@@ -1,0 +1,180 @@
+#include "engine/Room.h"
+
+#include "QtPrinters.h"
+#include "store/Backends.h"
+#include "store/LocalFileSystem.h"
+#include "store/Paths.h"
+#include "store/RoomFiles.h"
+#include "store/Store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+using Kind = store::text::TranscriptChange::Kind;
+
+// A local folder that counts how often a file's content is read.
+class CountingFileSystem : public store::LocalFileSystem {
+public:
+    using LocalFileSystem::LocalFileSystem;
+    QByteArray readAll(const QString& path) override
+    {
+        ++reads;
+        return LocalFileSystem::readAll(path);
+    }
+    int reads = 0;
+};
+
+// One client in room "Lobby" of a folder store, on a clock the test moves, and another client that
+// writes beside it.
+class RoomTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        for (const char* folder : {"Chat/Users", "Chat/Rooms/PW", "Chat/Lists"})
+            ASSERT_TRUE(QDir(dir.path()).mkpath(QString::fromLatin1(folder)));
+        ASSERT_TRUE(store::rooms::createRoom(other, server(), "Lobby", "Ann", {}));
+        other.write(store::paths::memberList(server(), "Lobby"), store::rooms::emptyListBytes());
+        room.setSeat({server(), "Lobby", "Bob", "bsmith"});
+        room.setClock([this] { return nowMs; });
+    }
+
+    QString server() const { return dir.path(); }
+    QString file(const char* relative) const { return dir.path() + "/" + QString::fromLatin1(relative); }
+
+    QTemporaryDir dir;
+    CountingFileSystem* counting = nullptr;
+    store::Backends backends{[this](const QString& root) {
+        auto fs = std::make_unique<CountingFileSystem>(root);
+        counting = fs.get();
+        return fs;
+    }};
+    store::Store store{backends};
+    store::Backends otherBackends;
+    store::Store other{otherBackends};
+    engine::Room room{store};
+    qint64 nowMs = 1000;
+};
+
+TEST_F(RoomTest, AnIdlePollReadsNothingAndAChangedFileIsRead)
+{
+    QSignalSpy transcript(&room, &engine::Room::transcriptChanged);
+    QSignalSpy members(&room, &engine::Room::membersChanged);
+    room.enter();
+    room.pollTranscript();
+    room.pollMembers();
+    ASSERT_EQ(members.count(), 1);
+
+    counting->reads = 0;
+    for (int tick = 0; tick < 3; ++tick) {
+        nowMs += 1000;
+        room.pollTranscript();
+        room.pollMembers();
+    }
+    EXPECT_EQ(counting->reads, 0);
+    EXPECT_EQ(transcript.count(), 0);
+
+    store::rooms::addTranscriptLine(other, server(), "Lobby", "Ann -- hello");
+    store::rooms::addMember(other, server(), "Lobby", "Ann (asmith)");
+    room.pollTranscript();
+    room.pollMembers();
+    EXPECT_EQ(counting->reads, 2);
+    ASSERT_EQ(transcript.count(), 1);
+    EXPECT_EQ(transcript.at(0).at(1).value<store::text::TranscriptChange>().kind, Kind::NewHead);
+    EXPECT_TRUE(transcript.at(0).at(0).toByteArray().startsWith("Ann -- hello\r\n"));
+    ASSERT_EQ(members.count(), 2);
+    EXPECT_EQ(members.at(1).at(0).toStringList(), QStringList{"Ann (asmith)"});
+}
+
+// An edit that keeps size and modification time is invisible to the stamp; the read every 30 s
+// finds it, even far past the beginning the comparison of heads looks at.
+TEST_F(RoomTest, TheSafetyNetCatchesAnEditThatKeptSizeAndTime)
+{
+    QByteArray text;
+    for (int line = 0; line < 800; ++line)
+        text += QByteArray("Ann -- line ") + QByteArray::number(line).rightJustified(4, '0') + "\r\n";
+    const QString path = file("Chat/Rooms/Lobby.txt");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    QSignalSpy transcript(&room, &engine::Room::transcriptChanged);
+    room.enter();
+    room.pollTranscript();
+
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+    QByteArray edited = text;
+    edited[8000] = 'X';
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.write(edited);
+    }
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+
+    counting->reads = 0;
+    nowMs += engine::Room::fullReadEveryMs - 1;
+    room.pollTranscript();
+    EXPECT_EQ(counting->reads, 0);
+    EXPECT_EQ(transcript.count(), 0);
+
+    nowMs += 1;
+    room.pollTranscript();
+    EXPECT_EQ(counting->reads, 1);
+    ASSERT_EQ(transcript.count(), 1);
+    EXPECT_EQ(transcript.at(0).at(1).value<store::text::TranscriptChange>().kind, Kind::Replaced);
+    EXPECT_EQ(transcript.at(0).at(0).toByteArray(), edited);
+    EXPECT_EQ(room.transcript(), edited);
+}
+
+TEST_F(RoomTest, AMissingFileIsARoomGoneOrALostShareToldOnce)
+{
+    QSignalSpy gone(&room, &engine::Room::roomGone);
+    QSignalSpy failed(&room, &engine::Room::failed);
+    room.enter();
+    room.pollTranscript();
+    room.pollMembers();
+
+    // The member list alone is gone: made again, empty.
+    ASSERT_TRUE(QFile::remove(file("Chat/Lists/Lobby.txt")));
+    room.pollMembers();
+    EXPECT_EQ(other.read(store::paths::memberList(server(), "Lobby")), store::rooms::emptyListBytes());
+
+    // Every folder gone, as when a mount went away: a failure of the share, told once for both polls.
+    ASSERT_TRUE(QDir().rename(file("Chat"), file("Away")));
+    for (int tick = 0; tick < 3; ++tick) {
+        room.pollTranscript();
+        room.pollMembers();
+    }
+    EXPECT_EQ(gone.count(), 0);
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_TRUE(failed.at(0).at(1).toBool());
+
+    // Back again, then lost again: told again.
+    ASSERT_TRUE(QDir().rename(file("Away"), file("Chat")));
+    room.pollTranscript();
+    ASSERT_TRUE(QDir().rename(file("Chat"), file("Away")));
+    room.pollTranscript();
+    EXPECT_EQ(failed.count(), 2);
+    ASSERT_TRUE(QDir().rename(file("Away"), file("Chat")));
+
+    // The transcript alone is gone: the room was deleted.
+    ASSERT_TRUE(QFile::remove(file("Chat/Rooms/Lobby.txt")));
+    room.pollTranscript();
+    EXPECT_EQ(gone.count(), 1);
+    EXPECT_EQ(failed.count(), 2);
+}
+
+} // namespace
