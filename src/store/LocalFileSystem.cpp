@@ -357,24 +357,24 @@ void LocalFileSystem::replace(const QString& path, const QByteArray& bytes)
     }
 }
 
-void LocalFileSystem::writeAt(const QString& path, qint64 offset, const QByteArray& bytes)
+void LocalFileSystem::openToChange(QFile& file, const QString& path, const QString& action) const
 {
-    const QString action = QStringLiteral("write");
     const QString real = resolveOrThrow(path, action);
     if (!QFileInfo(real).isFile())
         throw StoreError::failed(action, displayPath(path), QStringLiteral("the file does not exist"));
-    QFile file;
     openNoFollow(file, path, real, O_RDWR, QIODevice::ReadWrite | QIODevice::Unbuffered, action);
+}
+
+void LocalFileSystem::writeAt(const QString& path, qint64 offset, const QByteArray& bytes)
+{
+    const QString action = QStringLiteral("write");
+    QFile file;
+    openToChange(file, path, action);
     std::optional<QString> failure;
     if (!file.seek(offset))
         failure = failureOf(file, errno);
-    try {
-        // The last look at the lock, as close to the write as can be.
-        watch(true);
-    } catch (const StoreError&) {
-        file.close();
-        throw;
-    }
+    // The last look at the lock, as close to the write as can be.
+    watch(true);
     if (!failure)
         failure = writeAllOf(file, bytes);
     if (const auto closing = closeOf(file); !failure)
@@ -386,17 +386,9 @@ void LocalFileSystem::writeAt(const QString& path, qint64 offset, const QByteArr
 void LocalFileSystem::resize(const QString& path, qint64 size)
 {
     const QString action = QStringLiteral("write");
-    const QString real = resolveOrThrow(path, action);
-    if (!QFileInfo(real).isFile())
-        throw StoreError::failed(action, displayPath(path), QStringLiteral("the file does not exist"));
     QFile file;
-    openNoFollow(file, path, real, O_RDWR, QIODevice::ReadWrite | QIODevice::Unbuffered, action);
-    try {
-        watch(true);
-    } catch (const StoreError&) {
-        file.close();
-        throw;
-    }
+    openToChange(file, path, action);
+    watch(true);
     errno = 0;
     std::optional<QString> failure;
     if (!file.resize(size))

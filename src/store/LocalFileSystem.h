@@ -45,6 +45,8 @@ private:
     // Opens `real` (resolved from `path`) with open(2) `flags`, following no link below the root.
     void openNoFollow(QFile& file, const QString& path, const QString& real, int flags, QIODevice::OpenMode mode,
                       const QString& action) const;
+    // Opens an existing file of the store to change it in place (throws when it is not there).
+    void openToChange(QFile& file, const QString& path, const QString& action) const;
 
     void replaceInPlace(const QString& path, const QString& real, const QByteArray& bytes);
 
