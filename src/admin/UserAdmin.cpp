@@ -1,11 +1,7 @@
 #include "admin/UserAdmin.h"
 
 #include "app/Program.h"
-#include "store/Paths.h"
-#include "store/Settings.h"
-#include "store/Store.h"
 #include "store/StoreError.h"
-#include "store/Text.h"
 #include "ui/AdminPictures.h"
 #include "ui/Controls.h"
 #include "ui/Dialogs.h"
@@ -41,7 +37,7 @@ QPushButton* pictureButton(QWidget* parent, const QString& name, const QPixmap& 
 
 } // namespace
 
-UserAdmin::UserAdmin(app::Program& program) : program_(program)
+UserAdmin::UserAdmin(app::Program& program) : program_(program), administration_(program.store())
 {
     setObjectName(QStringLiteral("UserAdmin"));
     setWindowTitle(QStringLiteral("Parlo User Administration"));
@@ -86,7 +82,7 @@ UserAdmin::UserAdmin(app::Program& program) : program_(program)
                         QStringLiteral("Label4"), {256, 94, 388, 34});
     Label4->setWordWrap(true);
 
-    UsrLst = ui::placed(new ui::FileList(program_.store(), this), QStringLiteral("UsrLst"), {16, 142, 226, 250});
+    UsrLst = ui::placed(new ui::FileList(this), QStringLiteral("UsrLst"), {16, 142, 226, 250});
     UsrLst->setAccessibleName(QStringLiteral("Users"));
     Label3->setBuddy(UsrLst);
 
@@ -154,21 +150,21 @@ void UserAdmin::report(const QString& message)
 
 void UserAdmin::setUsersFolder()
 {
-    UsrLst->setFolder(store::paths::usersFolder(program_.server()));
+    administration_.setUsersFolder(program_.server());
     readUsrLst();
 }
 
 void UserAdmin::forgetRecord()
 {
     Frame1->setEnabled(false);
-    loadedName_.clear();
-    loadedBytes_.clear();
+    administration_.forgetRecord();
 }
 
 void UserAdmin::readUsrLst()
 {
+    UsrLst->setNames({});
     try {
-        UsrLst->refresh();
+        UsrLst->setNames(administration_.users());
     } catch (const store::StoreError& error) {
         report(error.message());
     }
@@ -180,27 +176,23 @@ void UserAdmin::UsrLst_Click()
     if (name.isEmpty())
         return;
     CommandButton2->setEnabled(true);
-    store::UserRecord record;
+    engine::UserAdministration::Choices choices;
     try {
-        record = store::readWholeUserRecord(program_.store(), store::paths::userRecordFile(program_.server(), name),
-                                            &loadedBytes_);
+        choices = administration_.load(program_.server(), name);
     } catch (const store::StoreError& error) {
-        // Nothing of this record is shown, so nothing of another may be saved into it.
         forgetRecord();
         report(error.message());
         return;
     }
     Frame1->setEnabled(true);
-    loadedName_ = name;
-    const store::AdminChoices choices = store::adminChoices(record);
     switch (choices.option) {
-    case store::AccessOption::Full:
+    case engine::UserAdministration::AccessOption::Full:
         Full->setChecked(true);
         break;
-    case store::AccessOption::Disable:
+    case engine::UserAdministration::AccessOption::Disable:
         Disable->setChecked(true);
         break;
-    case store::AccessOption::NoNick:
+    case engine::UserAdministration::AccessOption::NoNick:
         DefaultNick->setText(choices.defaultNick);
         NoNick->setChecked(true);
         break;
@@ -215,11 +207,10 @@ void UserAdmin::CommandButton1_Click()
     // An empty answer, as a cancelled box gives, names nobody.
     if (name.isEmpty())
         return;
-    if (program_.dialogs().refused(store::text::oneLineProblem(name, QStringLiteral("user name"))))
+    if (program_.dialogs().refused(engine::UserAdministration::userNameProblem(name)))
         return;
     try {
-        store::writeUserRecord(program_.store(), store::paths::userRecord(program_.server(), name),
-                               store::UserRecord::defaults());
+        administration_.add(program_.server(), name);
     } catch (const store::StoreError& error) {
         report(error.message());
         return;
@@ -234,7 +225,7 @@ void UserAdmin::CommandButton2_Click()
     if (name.isEmpty())
         return;
     try {
-        program_.store().deleteFile(store::paths::userRecordFile(program_.server(), name));
+        administration_.remove(program_.server(), name);
     } catch (const store::StoreError& error) {
         report(error.message());
         return;
@@ -245,24 +236,22 @@ void UserAdmin::CommandButton2_Click()
 
 void UserAdmin::CommandButton4_Click()
 {
-    if (loadedName_.isEmpty())
+    if (!administration_.hasRecord())
         return;
-    // The fixed nickname is written only while it is chosen.
+    // The fixed nickname is checked only while it is chosen.
     if (NoNick->isChecked() &&
-        program_.dialogs().refused(store::text::oneLineProblem(DefaultNick->text(), QStringLiteral("fixed nickname"))))
+        program_.dialogs().refused(engine::UserAdministration::fixedNicknameProblem(DefaultNick->text())))
         return;
-    if (DefaultNick->text().isEmpty())
-        DefaultNick->setText(QStringLiteral("-"));
-    store::AdminChoices choices;
-    choices.option = Full->isChecked()     ? store::AccessOption::Full
-                     : NoNick->isChecked() ? store::AccessOption::NoNick
-                                           : store::AccessOption::Disable;
+    DefaultNick->setText(engine::UserAdministration::fixedNicknameAsWritten(DefaultNick->text()));
+    engine::UserAdministration::Choices choices;
+    choices.option = Full->isChecked()     ? engine::UserAdministration::AccessOption::Full
+                     : NoNick->isChecked() ? engine::UserAdministration::AccessOption::NoNick
+                                           : engine::UserAdministration::AccessOption::Disable;
     choices.defaultNick = DefaultNick->text();
     choices.administration = CheckBox2->isChecked();
     choices.agents = CheckBox1->isChecked();
     try {
-        store::writeUserRecord(program_.store(), store::paths::userRecordFile(program_.server(), loadedName_),
-                               store::recordFromChoices(choices), loadedBytes_);
+        administration_.save(program_.server(), choices);
     } catch (const store::StoreError& error) {
         report(error.message());
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/UserAdministration.h"
+
 #include <QWidget>
 
 class QCheckBox;
@@ -61,9 +63,7 @@ private:
     void report(const QString& message);
 
     app::Program& program_;
-    // The record loaded into the frame: what saving writes, even if the list lost its selection.
-    QString loadedName_;
-    QByteArray loadedBytes_;
+    engine::UserAdministration administration_;
 };
 
 } // namespace admin

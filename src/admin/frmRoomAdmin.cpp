@@ -2,12 +2,7 @@
 
 #include "app/Program.h"
 #include "startup/Login.h"
-#include "store/Paths.h"
-#include "store/RoomFiles.h"
-#include "store/Settings.h"
-#include "store/Store.h"
 #include "store/StoreError.h"
-#include "store/Text.h"
 #include "ui/AdminPictures.h"
 #include "ui/Controls.h"
 #include "ui/FileList.h"
@@ -29,7 +24,6 @@ namespace admin {
 
 namespace {
 
-const QString roomSuffix = QStringLiteral(".txt");
 constexpr double longestPeriodSeconds = 60;
 
 QFrame* line(QWidget* parent, const QString& name, const QRect& geometry, QFrame::Shape shape)
@@ -51,7 +45,7 @@ double leadingNumber(const QString& text)
 
 } // namespace
 
-frmRoomAdmin::frmRoomAdmin(app::Program& program) : program_(program), refreshReport_(program.dialogs())
+frmRoomAdmin::frmRoomAdmin(app::Program& program) : program_(program), administration_(program.store())
 {
     setObjectName(QStringLiteral("frmRoomAdmin"));
     setWindowTitle(QStringLiteral("Chatroom Administration"));
@@ -93,7 +87,7 @@ frmRoomAdmin::frmRoomAdmin(app::Program& program) : program_(program), refreshRe
 
     Label3 = ui::placed(new QLabel(QStringLiteral("Please select a chat room from the list below:"), this),
                         QStringLiteral("Label3"), {20, 80, 290, 18});
-    roomselect = ui::placed(new ui::FileList(program_.store(), this), QStringLiteral("roomselect"), {20, 100, 290, 140});
+    roomselect = ui::placed(new ui::FileList(this), QStringLiteral("roomselect"), {20, 100, 290, 140});
     roomselect->setAccessibleName(QStringLiteral("Rooms"));
     Label3->setBuddy(roomselect);
 
@@ -190,13 +184,14 @@ void frmRoomAdmin::closeEvent(QCloseEvent* event)
 
 void frmRoomAdmin::setRoomsFolder()
 {
-    roomselect->setFolder(store::paths::roomsFolder(program_.server()), roomSuffix);
+    administration_.setRoomsFolder(program_.server());
 }
 
 void frmRoomAdmin::readRoomselect()
 {
+    roomselect->setNames({});
     try {
-        roomselect->refresh();
+        roomselect->setNames(administration_.rooms());
     } catch (const store::StoreError& error) {
         report(error.message());
     }
@@ -213,7 +208,7 @@ void frmRoomAdmin::applyRefreshPeriod()
 {
     if (refreshPeriod_ > 0)
         Timer1->setInterval(refreshPeriod_);
-    Timer1->setEnabled(roomOpen_ && refreshPeriod_ > 0);
+    Timer1->setEnabled(administration_.isOpen() && refreshPeriod_ > 0);
 }
 
 void frmRoomAdmin::roomselect_Click()
@@ -221,85 +216,30 @@ void frmRoomAdmin::roomselect_Click()
     const QString name = roomselect->selectedName();
     if (name.isEmpty())
         return;
-    fileName_ = name;
-    room_ = name.left(name.size() - roomSuffix.size());
     setRoomControlsEnabled(true);
-    roomOpen_ = true;
+    const engine::RoomAdministration::Look look = administration_.open(program_.server(), name);
     applyRefreshPeriod();
-
-    // What cannot be read shows empty and is reported once; the refresh fills it when it can.
-    transcriptShown_ = membersShown_ = passwordShown_ = false;
-    transcriptRead_ = membersRead_ = passwordRead_ = {};
-    RoomContent->setLines(transcriptRead_.lines());
-    UserList->setLines(membersRead_.lines());
-    Password->clear();
-    refreshReport_.succeeded();
-    store::Store& store = program_.store();
-    const QString server = program_.server();
-    auto attempt = [this](auto step) {
-        try {
-            step();
-        } catch (const store::StoreError& error) {
-            refreshReport_.failed(error.message());
-        }
-    };
-    attempt([&] {
-        transcriptRead_ = {store.read(store::paths::roomTranscriptFile(server, fileName_)), store.codec()};
-        RoomContent->setLines(transcriptRead_.lines());
-        transcriptShown_ = true;
-    });
-    attempt([&] {
-        membersRead_ = {store.read(store::paths::memberList(server, room_)), store.codec()};
-        UserList->setLines(membersRead_.lines());
-        membersShown_ = true;
-    });
-    attempt([&] {
-        const std::optional<QByteArray> line = store::rooms::readPasswordLine(store, server, room_);
-        passwordRead_ = line ? store::text::EditableText(*line, store.codec()) : store::text::EditableText();
-        Password->setText(passwordRead_.lines().value(0));
-        passwordShown_ = true;
-    });
-    SaveData->setEnabled(transcriptShown_ && membersShown_);
-}
-
-bool frmRoomAdmin::refreshBox(ui::MultiLineBox* box, const store::StorePath& path, bool& shown,
-                              store::text::EditableText& read)
-{
-    store::Store& store = program_.store();
-    const store::Poll poll = store.poll(path);
-    switch (poll.state) {
-    case store::PollState::Read:
-        read = {poll.bytes, store.codec()};
-        box->setLines(read.lines());
-        shown = true;
-        return true;
-    case store::PollState::Missing:
-        refreshReport_.failed(store::StoreError::failed(QStringLiteral("read"), store.display(path),
-                                                        QStringLiteral("the file does not exist"))
-                                  .message());
-        return false;
-    case store::PollState::Unsettled:
-        // Being written, or empty: keep what is shown and look again at the next tick.
-        return false;
-    }
-    return false;
+    show(look);
 }
 
 void frmRoomAdmin::Timer1_Timer()
 {
-    if (!roomOpen_)
+    if (!administration_.isOpen())
         return;
-    const QString server = program_.server();
-    try {
-        const bool transcript =
-            refreshBox(RoomContent, store::paths::roomTranscriptFile(server, fileName_), transcriptShown_, transcriptRead_);
-        const bool members = refreshBox(UserList, store::paths::memberList(server, room_), membersShown_, membersRead_);
-        if (transcript && members)
-            refreshReport_.succeeded();
-    } catch (const store::StoreError& error) {
-        refreshReport_.failed(error.message());
-    }
-    SaveData->setEnabled(transcriptShown_ && membersShown_);
+    show(administration_.refresh());
+}
+
+void frmRoomAdmin::show(const engine::RoomAdministration::Look& look)
+{
+    if (look.transcript)
+        RoomContent->setLines(*look.transcript);
+    if (look.members)
+        UserList->setLines(*look.members);
+    if (look.password)
+        Password->setText(*look.password);
+    SaveData->setEnabled(administration_.canSave());
+    if (!look.failure.isEmpty())
+        report(look.failure);
 }
 
 void frmRoomAdmin::Text1_Change()
@@ -327,40 +267,21 @@ void frmRoomAdmin::Command1_Click()
 
 void frmRoomAdmin::SaveData_Click()
 {
-    if (!roomOpen_ || !transcriptShown_ || !membersShown_)
+    if (!administration_.canSave())
         return;
-    if (program_.dialogs().refused(store::text::oneLineProblem(Password->text(), QStringLiteral("room password"))))
+    if (program_.dialogs().refused(engine::RoomAdministration::passwordProblem(Password->text())))
         return;
-    store::Store& store = program_.store();
-    const QString server = program_.server();
     try {
-        store.write(store::paths::roomTranscriptFile(server, fileName_),
-                    transcriptRead_.bytes(RoomContent->lines(), store.codec()));
-        const QString password = Password->text();
-        const store::StorePath passwordFile = store::paths::roomPassword(server, room_);
-        if (!password.isEmpty()) {
-            store.write(passwordFile, store::rooms::savedPasswordBytes(passwordRead_.bytes({password}, store.codec())));
-        } else if (passwordShown_ && store.fileExists(passwordFile)) {
-            // An empty box removes the password; a password file that could not be read stays.
-            store.deleteFile(passwordFile);
-        }
-        endlist();
+        administration_.save(RoomContent->lines(), UserList->lines(), Password->text());
     } catch (const store::StoreError& error) {
         report(error.message());
     }
 }
 
-void frmRoomAdmin::endlist()
-{
-    store::Store& store = program_.store();
-    store.write(store::paths::memberList(program_.server(), room_),
-                store::rooms::savedListBytes(membersRead_.bytes(UserList->lines(), store.codec())));
-}
-
 void frmRoomAdmin::Command3_Click()
 {
     setRoomControlsEnabled(false);
-    roomOpen_ = false;
+    administration_.close();
     Timer1->setEnabled(false);
     program_.login().showScreen();
     hide();
@@ -368,31 +289,19 @@ void frmRoomAdmin::Command3_Click()
 
 void frmRoomAdmin::fillStartupOptions()
 {
-    store::Store& store = program_.store();
-    const QString server = program_.server();
-    try {
-        roomListRead_ = {store.read(store::paths::roomList(server)), store.codec()};
-        Roomlist->setLines(roomListRead_.lines());
-    } catch (const store::StoreError& error) {
-        report(error.message());
-    }
-    try {
-        // Administrators never run the access check that creates a missing file: missing means open.
-        const bool exists = store.fileExists(store::paths::globalSettings(server));
-        reasonRead_ = {exists ? store::global::enabledLineBytes(store, server) : store::global::defaultBytes(),
-                       store.codec()};
-        const QString enabledLine = reasonRead_.lines().value(0);
-        if (store::global::isOpen(enabledLine)) {
-            Check1->setChecked(false);
-        } else {
-            Check1->setChecked(true);
-            Reason->setText(enabledLine);
+    const engine::RoomAdministration::StartupOptions options = administration_.startupOptions(program_.server());
+    if (options.roomList)
+        Roomlist->setLines(*options.roomList);
+    if (options.access) {
+        Check1->setChecked(options.access->closed);
+        if (options.access->closed) {
+            Reason->setText(options.access->reason);
             Reason->setEnabled(true);
             Label4->setEnabled(true);
         }
-    } catch (const store::StoreError& error) {
-        report(error.message());
     }
+    for (const QString& failure : options.failures)
+        report(failure);
 }
 
 void frmRoomAdmin::Check1_Click()
@@ -406,30 +315,20 @@ void frmRoomAdmin::Check1_Click()
 
 void frmRoomAdmin::Command2_Click()
 {
-    if (Check1->isChecked() &&
-        program_.dialogs().refused(
-            store::text::oneLineProblem(Reason->text(), QStringLiteral("reason for disabled access"))))
+    const bool closed = Check1->isChecked();
+    if (closed && program_.dialogs().refused(engine::RoomAdministration::reasonProblem(Reason->text())))
         return;
-    if (!Check1->isChecked())
-        Reason->setText(store::global::openLine);
-    store::Store& store = program_.store();
+    const bool open = engine::RoomAdministration::leavesAccessOpen(closed, Reason->text());
+    QString failure;
     try {
-        store::global::saveOptions(store, program_.server(), reasonRead_.bytes({Reason->text()}, store.codec()));
-        if (Reason->text() == store::global::openLine)
-            Reason->clear();
-        el();
+        administration_.saveStartupOptions(program_.server(), closed, Reason->text(), Roomlist->lines());
     } catch (const store::StoreError& error) {
-        if (Reason->text() == store::global::openLine)
-            Reason->clear();
-        report(error.message());
+        failure = error.message();
     }
-}
-
-void frmRoomAdmin::el()
-{
-    store::Store& store = program_.store();
-    store.write(store::paths::roomList(program_.server()),
-                store::rooms::savedListBytes(roomListRead_.bytes(Roomlist->lines(), store.codec())));
+    if (open)
+        Reason->clear();
+    if (!failure.isEmpty())
+        report(failure);
 }
 
 } // namespace admin

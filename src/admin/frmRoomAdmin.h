@@ -1,7 +1,6 @@
 #pragma once
 
-#include "store/Text.h"
-#include "ui/FailureReport.h"
+#include "engine/RoomAdministration.h"
 
 #include <QWidget>
 
@@ -11,7 +10,6 @@ class QLineEdit;
 class QPushButton;
 
 namespace app { class Program; }
-namespace store { struct StorePath; }
 namespace ui { class FileList; class MultiLineBox; class Timer; class WrappingCheckBox; }
 
 namespace admin {
@@ -79,33 +77,15 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void endlist();
-    void el();
     void setRoomControlsEnabled(bool enabled);
     void applyRefreshPeriod();
-    // True when the file was read and shown; a missing file is reported once.
-    // `shown` and `read` are set then. Empty or changing files are left for the next tick.
-    bool refreshBox(ui::MultiLineBox* box, const store::StorePath& path, bool& shown, store::text::EditableText& read);
+    // Puts what a look at the open room found into the boxes.
+    void show(const engine::RoomAdministration::Look& look);
     void report(const QString& message);
 
     app::Program& program_;
-    ui::FailureReport refreshReport_;
+    engine::RoomAdministration administration_;
     int refreshPeriod_ = 3000;
-    bool roomOpen_ = false;
-    // The open room: its transcript's file name as listed, and the room name it stands for.
-    QString fileName_;
-    QString room_;
-    // Whether the boxes hold what was read from the open room's files. Saving writes only what was
-    // read: a box that could not be filled must not overwrite the file it stands for.
-    bool transcriptShown_ = false;
-    bool membersShown_ = false;
-    bool passwordShown_ = false;
-    // What each box was last filled from: a save gives every line nobody edited its bytes back.
-    store::text::EditableText transcriptRead_;
-    store::text::EditableText membersRead_;
-    store::text::EditableText passwordRead_;
-    store::text::EditableText reasonRead_;
-    store::text::EditableText roomListRead_;
 };
 
 } // namespace admin

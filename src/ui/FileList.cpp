@@ -1,13 +1,12 @@
 #include "ui/FileList.h"
 
-#include "store/Store.h"
 #include "ui/Controls.h"
 
 #include <QKeyEvent>
 
 namespace ui {
 
-FileList::FileList(store::Store& store, QWidget* parent) : QListWidget(parent), store_(store)
+FileList::FileList(QWidget* parent) : QListWidget(parent)
 {
     setSortingEnabled(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -18,19 +17,10 @@ FileList::FileList(store::Store& store, QWidget* parent) : QListWidget(parent), 
     });
 }
 
-void FileList::setFolder(const store::StorePath& folder, const QString& suffix)
-{
-    folder_ = folder;
-    suffix_ = suffix;
-    hasFolder_ = true;
-}
-
-void FileList::refresh()
+void FileList::setNames(const QStringList& names)
 {
     clear();
-    if (!hasFolder_)
-        return;
-    for (const QString& name : store_.listFiles(folder_, suffix_))
+    for (const QString& name : names)
         addItem(new CaselessItem(name));
     setCurrentRow(-1);
     clearSelection();

@@ -1,29 +1,19 @@
 #pragma once
 
-#include "store/Paths.h"
-
 #include <QListWidget>
-
-namespace store { class Store; }
+#include <QStringList>
 
 namespace ui {
 
-// A list of the names of the files in one shared folder, extension included, sorted ignoring letter
-// case. It reads the folder through the store, so it works on any share, and never shows the
-// program's own lock and scratch files. It reads only when told to.
+// A list of file names, extension included, sorted ignoring letter case. Whoever lists the folder
+// hands the names over; the list itself reads nothing.
 class FileList : public QListWidget {
     Q_OBJECT
 public:
-    FileList(store::Store& store, QWidget* parent = nullptr);
+    explicit FileList(QWidget* parent = nullptr);
 
-    // Points the list at `folder`, to show the files whose names end in `suffix` (ignoring case);
-    // an empty suffix shows every file. The folder is read at the next refresh().
-    void setFolder(const store::StorePath& folder, const QString& suffix = {});
-    bool hasFolder() const { return hasFolder_; }
-
-    // Reads the folder anew; afterwards nothing is selected. Throws store::StoreError, leaving the
-    // list empty, when the folder cannot be read.
-    void refresh();
+    // Shows `names` in place of what was shown; afterwards nothing is selected.
+    void setNames(const QStringList& names);
 
     // The selected file name; empty when nothing is selected.
     QString selectedName() const;
@@ -36,10 +26,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    store::Store& store_;
-    store::StorePath folder_;
-    QString suffix_;
-    bool hasFolder_ = false;
     bool byKeyboard_ = false;
 };
 
