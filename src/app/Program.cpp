@@ -4,18 +4,13 @@
 #include "admin/frmRoomAdmin.h"
 #include "agent/DesktopAgent.h"
 #include "app/Desktop.h"
-#include "platform/Keyring.h"
-#include "platform/Locations.h"
-#include "platform/LoginName.h"
 #include "room/Chat.h"
 #include "startup/EnterPW.h"
 #include "startup/Login.h"
 #include "startup/NewRoom.h"
 #include "startup/Splash.h"
 #include "store/Backends.h"
-#include "store/Settings.h"
 #include "store/SmbFileSystem.h"
-#include "store/Store.h"
 #include "ui/QtDialogs.h"
 #include "ui/Timer.h"
 
@@ -25,17 +20,11 @@
 namespace app {
 
 Program::Program(Parts parts)
-    : backends_(parts.backends),
+    : services_(parts.backends, std::move(parts.loginName), std::move(parts.settingsPath),
+                std::move(parts.scratchFolder), parts.clockedTimers, parts.changeNotification),
       dialogs_(parts.dialogs),
-      agent_(parts.agent),
-      clockedTimers_(parts.clockedTimers),
-      changeNotification_(parts.changeNotification)
+      agent_(parts.agent)
 {
-    if (!backends_) {
-        ownBackends_ = std::make_unique<store::Backends>();
-        ownBackends_->setKeyring(std::make_shared<platform::DesktopKeyring>());
-        backends_ = ownBackends_.get();
-    }
     if (!dialogs_) {
         ownDialogs_ = std::make_unique<ui::QtDialogs>();
         dialogs_ = ownDialogs_.get();
@@ -44,17 +33,12 @@ Program::Program(Parts parts)
         ownAgent_ = std::make_unique<agent::DesktopAgent>();
         agent_ = ownAgent_.get();
     }
-    backends_->setCredentialsPrompt([this](const QString& share) { return askShareLogin(share); });
-    store_ = std::make_unique<store::Store>(*backends_);
-    localSettings_ = std::make_unique<store::LocalSettings>(
-        parts.settingsPath.value_or(platform::localSettingsPath()), store_->codec());
-    loginName_ = parts.loginName.value_or(platform::loginName());
-    scratchFolder_ = parts.scratchFolder;
+    backends().setCredentialsPrompt([this](const QString& share) { return askShareLogin(share); });
 }
 
 Program::~Program()
 {
-    backends_->setCredentialsPrompt({});
+    backends().setCredentialsPrompt({});
 }
 
 std::optional<store::SmbCredentials> Program::askShareLogin(const QString& share)
@@ -62,7 +46,7 @@ std::optional<store::SmbCredentials> Program::askShareLogin(const QString& share
     if (hasEnded())
         return std::nullopt;
     // The question comes in the middle of a file operation: no tick may start another meanwhile.
-    ui::OneThread::Scope scope(guard_);
+    ui::OneThread::Scope scope(oneThread());
     const std::optional<ui::ShareLogin> login = dialogs_->shareLogin(share);
     if (!login)
         return std::nullopt;
@@ -105,7 +89,7 @@ void Program::end()
 {
     if (hasEnded())
         return;
-    guard_.stop();
+    oneThread().stop();
     QWidget* screens[] = {splash_.get(), login_.get(), chat_.get(), newRoom_.get(), enterPW_.get(),
                           userAdmin_.get(), roomAdmin_.get()};
     for (QWidget* screen : screens) {
@@ -127,21 +111,6 @@ void Program::bringToFront()
     // Screens that open over others come later, so they end in front.
     app::bringToFront({splash_.get(), login_.get(), chat_.get(), userAdmin_.get(), roomAdmin_.get(),
                        newRoom_.get(), enterPW_.get()});
-}
-
-QString Program::scratchFolder(QString* error)
-{
-    if (scratchFolder_)
-        return *scratchFolder_;
-    const QString folder = platform::scratchFolder(error);
-    if (!folder.isEmpty())
-        scratchFolder_ = folder;
-    return folder;
-}
-
-ui::Timer* Program::makeTimer(QObject* screen, const QString& name, int intervalMs, std::function<void()> handler)
-{
-    return new ui::Timer(screen, name, intervalMs, guard_, clockedTimers_, std::move(handler));
 }
 
 QString Program::server()

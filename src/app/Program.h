@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/OneThread.h"
+#include "app/Services.h"
 
 #include <QObject>
 #include <QString>
@@ -37,8 +37,9 @@ struct Parts {
     bool changeNotification = true;
 };
 
-// Owns the services and the seven screens. Each screen is made at its first use and never
-// destroyed, only hidden and shown. Screens reach one another through here.
+// Owns the services, the dialogs, the character and the seven screens. Each screen is made at its
+// first use and never destroyed, only hidden and shown. Screens reach one another, and the
+// services, through here.
 class Program : public QObject {
     Q_OBJECT
 public:
@@ -51,7 +52,7 @@ public:
     int run();
     // Ends the program at once: every timer stops, every screen closes, nothing more is written.
     void end();
-    bool hasEnded() const { return guard_.stopped(); }
+    bool hasEnded() const { return services_.oneThread().stopped(); }
     // Brings the screens on show to the front: another start of Parlo by this user asked for it.
     void bringToFront();
 
@@ -63,20 +64,22 @@ public:
     admin::UserAdmin& userAdmin();
     admin::frmRoomAdmin& roomAdmin();
 
-    store::Store& store() { return *store_; }
-    store::Backends& backends() { return *backends_; }
-    store::LocalSettings& localSettings() { return *localSettings_; }
+    Services& services() { return services_; }
     ui::Dialogs& dialogs() { return *dialogs_; }
     agent::Agent& agent() { return *agent_; }
-    ui::OneThread& oneThread() { return guard_; }
-    const QString& loginName() const { return loginName_; }
-    // This user's private scratch folder; empty, with `error` set, when there is none.
-    QString scratchFolder(QString* error);
 
-    bool changeNotification() const { return changeNotification_; }
-
-    // A timer of one of our screens, ticking through the one-thread guard.
-    ui::Timer* makeTimer(QObject* screen, const QString& name, int intervalMs, std::function<void()> handler);
+    // The services' own, by their short names (see Services).
+    store::Store& store() { return services_.store(); }
+    store::Backends& backends() { return services_.backends(); }
+    store::LocalSettings& localSettings() { return services_.localSettings(); }
+    ui::OneThread& oneThread() { return services_.oneThread(); }
+    const QString& loginName() const { return services_.loginName(); }
+    QString scratchFolder(QString* error) { return services_.scratchFolder(error); }
+    bool changeNotification() const { return services_.changeNotification(); }
+    ui::Timer* makeTimer(QObject* screen, const QString& name, int intervalMs, std::function<void()> handler)
+    {
+        return services_.makeTimer(screen, name, intervalMs, std::move(handler));
+    }
 
     // The server path in force and the nickname: the sign-in screen's boxes, read at each use.
     QString server();
@@ -90,19 +93,11 @@ private:
     // The login dialog, for a share that lets no guests in.
     std::optional<store::SmbCredentials> askShareLogin(const QString& share);
 
-    ui::OneThread guard_;
-    std::unique_ptr<store::Backends> ownBackends_;
+    Services services_;
     std::unique_ptr<ui::Dialogs> ownDialogs_;
     std::unique_ptr<agent::Agent> ownAgent_;
-    store::Backends* backends_;
     ui::Dialogs* dialogs_;
     agent::Agent* agent_;
-    std::unique_ptr<store::Store> store_;
-    std::unique_ptr<store::LocalSettings> localSettings_;
-    QString loginName_;
-    std::optional<QString> scratchFolder_;
-    bool clockedTimers_;
-    bool changeNotification_;
     bool running_ = false;
 
     std::unique_ptr<startup::Splash> splash_;

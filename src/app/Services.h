@@ -1,0 +1,60 @@
+#pragma once
+
+#include "ui/OneThread.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QObject;
+
+namespace store { class Backends; class LocalSettings; class Store; }
+namespace ui { class Timer; }
+
+namespace app {
+
+// What the screens work with besides one another: the store and its backends, this machine's
+// settings file, login name and private scratch folder, the one-thread guard and the timers that
+// tick through it, and whether rooms are told of changes. Nothing here shows anything, so it
+// needs no widget library.
+class Services {
+public:
+    // Anything left out is the real thing: backends for every server path (with this desktop's
+    // keyring), this machine's login name, settings file and scratch folder. Without
+    // `clockedTimers`, timers tick only when a test calls ui::Timer::tick().
+    Services(store::Backends* backends, std::optional<QString> loginName, std::optional<QString> settingsPath,
+             std::optional<QString> scratchFolder, bool clockedTimers, bool changeNotification);
+    ~Services();
+    Services(const Services&) = delete;
+    Services& operator=(const Services&) = delete;
+
+    store::Store& store() { return *store_; }
+    store::Backends& backends() { return *backends_; }
+    store::LocalSettings& localSettings() { return *localSettings_; }
+    ui::OneThread& oneThread() { return guard_; }
+    const ui::OneThread& oneThread() const { return guard_; }
+    const QString& loginName() const { return loginName_; }
+    // This user's private scratch folder; empty, with `error` set, when there is none.
+    QString scratchFolder(QString* error);
+    // Rooms are polled as soon as their files change, where the store can tell; otherwise on
+    // their timers only.
+    bool changeNotification() const { return changeNotification_; }
+
+    // A timer of a screen, ticking through the one-thread guard.
+    ui::Timer* makeTimer(QObject* screen, const QString& name, int intervalMs, std::function<void()> handler);
+
+private:
+    ui::OneThread guard_;
+    std::unique_ptr<store::Backends> ownBackends_;
+    store::Backends* backends_;
+    std::unique_ptr<store::Store> store_;
+    std::unique_ptr<store::LocalSettings> localSettings_;
+    QString loginName_;
+    std::optional<QString> scratchFolder_;
+    bool clockedTimers_;
+    bool changeNotification_;
+};
+
+} // namespace app
