@@ -37,7 +37,8 @@ QPushButton* pictureButton(QWidget* parent, const QString& name, const QPixmap& 
 
 } // namespace
 
-UserAdmin::UserAdmin(app::Program& program) : program_(program), administration_(program.store())
+UserAdmin::UserAdmin(app::Program& program)
+    : program_(program), services_(program.services()), administration_(services_.store())
 {
     setObjectName(QStringLiteral("UserAdmin"));
     setWindowTitle(QStringLiteral("Parlo User Administration"));
@@ -127,11 +128,11 @@ UserAdmin::UserAdmin(app::Program& program) : program_(program), administration_
     ui::setTabOrder({UsrLst, Full, NoNick, DefaultNick, Disable, CheckBox1, CheckBox2, CommandButton4,
                      CommandButton1, CommandButton2, Command1});
 
-    ui::connectProcedure(program_.oneThread(), UsrLst, &ui::FileList::entryClicked, this, &UserAdmin::UsrLst_Click);
-    ui::connectProcedure(program_.oneThread(), CommandButton1, &QPushButton::clicked, this, &UserAdmin::CommandButton1_Click);
-    ui::connectProcedure(program_.oneThread(), CommandButton2, &QPushButton::clicked, this, &UserAdmin::CommandButton2_Click);
-    ui::connectProcedure(program_.oneThread(), CommandButton4, &QPushButton::clicked, this, &UserAdmin::CommandButton4_Click);
-    ui::connectProcedure(program_.oneThread(), Command1, &QPushButton::clicked, this, &UserAdmin::Command1_Click);
+    ui::connectProcedure(services_.oneThread(), UsrLst, &ui::FileList::entryClicked, this, &UserAdmin::UsrLst_Click);
+    ui::connectProcedure(services_.oneThread(), CommandButton1, &QPushButton::clicked, this, &UserAdmin::CommandButton1_Click);
+    ui::connectProcedure(services_.oneThread(), CommandButton2, &QPushButton::clicked, this, &UserAdmin::CommandButton2_Click);
+    ui::connectProcedure(services_.oneThread(), CommandButton4, &QPushButton::clicked, this, &UserAdmin::CommandButton4_Click);
+    ui::connectProcedure(services_.oneThread(), Command1, &QPushButton::clicked, this, &UserAdmin::Command1_Click);
     ui::pressOnEscape(this, Command1);
 
     // The fixed nickname can be typed only while NoNick is chosen; it keeps its text otherwise.

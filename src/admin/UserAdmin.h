@@ -12,7 +12,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
-namespace app { class Program; }
+namespace app { class Program; class Services; }
 namespace ui { class FileList; }
 
 namespace admin {
@@ -63,6 +63,7 @@ private:
     void report(const QString& message);
 
     app::Program& program_;
+    app::Services& services_;
     engine::UserAdministration administration_;
 };
 

@@ -45,7 +45,8 @@ double leadingNumber(const QString& text)
 
 } // namespace
 
-frmRoomAdmin::frmRoomAdmin(app::Program& program) : program_(program), administration_(program.store())
+frmRoomAdmin::frmRoomAdmin(app::Program& program)
+    : program_(program), services_(program.services()), administration_(services_.store())
 {
     setObjectName(QStringLiteral("frmRoomAdmin"));
     setWindowTitle(QStringLiteral("Chatroom Administration"));
@@ -149,17 +150,17 @@ frmRoomAdmin::frmRoomAdmin(app::Program& program) : program_(program), administr
     ui::setTabOrder({roomselect, RoomContent, UserList, Password, Command1, Text1, SaveData, Command3,
                      Check1, Reason, Roomlist, Command2});
 
-    ui::connectProcedure(program_.oneThread(), roomselect, &ui::FileList::entryClicked, this, &frmRoomAdmin::roomselect_Click);
-    ui::connectProcedure(program_.oneThread(), Command1, &QPushButton::clicked, this, &frmRoomAdmin::Command1_Click);
-    ui::connectProcedure(program_.oneThread(), SaveData, &QPushButton::clicked, this, &frmRoomAdmin::SaveData_Click);
-    ui::connectProcedure(program_.oneThread(), Command3, &QPushButton::clicked, this, &frmRoomAdmin::Command3_Click);
+    ui::connectProcedure(services_.oneThread(), roomselect, &ui::FileList::entryClicked, this, &frmRoomAdmin::roomselect_Click);
+    ui::connectProcedure(services_.oneThread(), Command1, &QPushButton::clicked, this, &frmRoomAdmin::Command1_Click);
+    ui::connectProcedure(services_.oneThread(), SaveData, &QPushButton::clicked, this, &frmRoomAdmin::SaveData_Click);
+    ui::connectProcedure(services_.oneThread(), Command3, &QPushButton::clicked, this, &frmRoomAdmin::Command3_Click);
     ui::pressOnEscape(this, Command3);
-    ui::connectProcedure(program_.oneThread(), Command2, &QPushButton::clicked, this, &frmRoomAdmin::Command2_Click);
+    ui::connectProcedure(services_.oneThread(), Command2, &QPushButton::clicked, this, &frmRoomAdmin::Command2_Click);
     // These touch no file, and run when set from a procedure too.
     connect(Check1, &QCheckBox::toggled, this, &frmRoomAdmin::Check1_Click);
     connect(Text1, &QLineEdit::textChanged, this, &frmRoomAdmin::Text1_Change);
 
-    Timer1 = program_.makeTimer(this, QStringLiteral("Timer1"), refreshPeriod_, [this] { Timer1_Timer(); });
+    Timer1 = services_.makeTimer(this, QStringLiteral("Timer1"), refreshPeriod_, [this] { Timer1_Timer(); });
 }
 
 void frmRoomAdmin::showScreen()
@@ -176,9 +177,9 @@ void frmRoomAdmin::closeEvent(QCloseEvent* event)
 {
     // Closing the window leaves it as Exit does, so the sign-in screen comes back.
     event->ignore();
-    if (program_.oneThread().busy())
+    if (services_.oneThread().busy())
         return;
-    ui::OneThread::Scope scope(program_.oneThread());
+    ui::OneThread::Scope scope(services_.oneThread());
     Command3_Click();
 }
 

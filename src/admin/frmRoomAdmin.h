@@ -9,7 +9,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace app { class Program; }
+namespace app { class Program; class Services; }
 namespace ui { class FileList; class MultiLineBox; class Timer; class WrappingCheckBox; }
 
 namespace admin {
@@ -84,6 +84,7 @@ private:
     void report(const QString& message);
 
     app::Program& program_;
+    app::Services& services_;
     engine::RoomAdministration administration_;
     int refreshPeriod_ = 3000;
 };
