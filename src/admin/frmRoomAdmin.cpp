@@ -220,17 +220,17 @@ void frmRoomAdmin::roomselect_Click()
     setRoomControlsEnabled(true);
     const engine::RoomAdministration::Look look = administration_.open(program_.server(), name);
     applyRefreshPeriod();
-    show(look);
+    fillBoxes(look);
 }
 
 void frmRoomAdmin::Timer1_Timer()
 {
     if (!administration_.isOpen())
         return;
-    show(administration_.refresh());
+    fillBoxes(administration_.refresh());
 }
 
-void frmRoomAdmin::show(const engine::RoomAdministration::Look& look)
+void frmRoomAdmin::fillBoxes(const engine::RoomAdministration::Look& look)
 {
     if (look.transcript)
         RoomContent->setLines(*look.transcript);

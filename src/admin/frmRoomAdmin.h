@@ -80,7 +80,7 @@ private:
     void setRoomControlsEnabled(bool enabled);
     void applyRefreshPeriod();
     // Puts what a look at the open room found into the boxes.
-    void show(const engine::RoomAdministration::Look& look);
+    void fillBoxes(const engine::RoomAdministration::Look& look);
     void report(const QString& message);
 
     app::Program& program_;
