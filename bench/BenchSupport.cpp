@@ -105,16 +105,36 @@ QByteArray transcriptOf(qsizetype size)
 
 Wire Wire::operator-(const Wire& earlier) const
 {
-    return {framesUp - earlier.framesUp,     framesDown - earlier.framesDown, messagesUp - earlier.messagesUp,
-            messagesDown - earlier.messagesDown, bytesUp - earlier.bytesUp,   bytesDown - earlier.bytesDown,
-            contentDown - earlier.contentDown};
+    Wire difference{framesUp - earlier.framesUp,         framesDown - earlier.framesDown,
+                    messagesUp - earlier.messagesUp,     messagesDown - earlier.messagesDown,
+                    bytesUp - earlier.bytesUp,           bytesDown - earlier.bytesDown,
+                    contentDown - earlier.contentDown,   {}};
+    for (int i = 0; i < commandCount; ++i)
+        difference.commandsUp[i] = commandsUp[i] - earlier.commandsUp[i];
+    return difference;
 }
 
 Wire Wire::operator+(const Wire& more) const
 {
-    return {framesUp + more.framesUp,     framesDown + more.framesDown, messagesUp + more.messagesUp,
-            messagesDown + more.messagesDown, bytesUp + more.bytesUp,   bytesDown + more.bytesDown,
-            contentDown + more.contentDown};
+    Wire sum{framesUp + more.framesUp,         framesDown + more.framesDown,   messagesUp + more.messagesUp,
+             messagesDown + more.messagesDown, bytesUp + more.bytesUp,         bytesDown + more.bytesDown,
+             contentDown + more.contentDown,   {}};
+    for (int i = 0; i < commandCount; ++i)
+        sum.commandsUp[i] = commandsUp[i] + more.commandsUp[i];
+    return sum;
+}
+
+QString Wire::commandsPer(int runs) const
+{
+    static const char* const names[commandCount] = {
+        "NEGOTIATE", "SESSION_SETUP", "LOGOFF", "TREE_CONNECT", "TREE_DISCONNECT", "CREATE", "CLOSE",
+        "FLUSH", "READ", "WRITE", "LOCK", "IOCTL", "CANCEL", "ECHO", "QUERY_DIRECTORY", "CHANGE_NOTIFY",
+        "QUERY_INFO", "SET_INFO", "OPLOCK_BREAK"};
+    QStringList parts;
+    for (int i = 0; i < commandCount; ++i)
+        if (commandsUp[i])
+            parts.append(QStringLiteral("%1 %2").arg(QLatin1String(names[i])).arg(double(commandsUp[i]) / runs, 0, 'g', 3));
+    return parts.join(QStringLiteral(", "));
 }
 
 // --- CountingProxy ---
@@ -172,6 +192,8 @@ struct CountingProxy::Direction {
             const quint16 command = quint16(quint8(message[12]) | quint8(message[13]) << 8);
             const quint32 status = littleEndian32(message + 8);
             const bool response = quint8(message[16]) & 1;
+            if (up && command < commandCount)
+                counters.commandsUp[command]++;
             if (response && command == 0x0008 && status == 0 && offset + 64 + 8 <= length)
                 counters.contentDown += littleEndian32(message + 64 + 4);
             const quint32 next = littleEndian32(message + 20);
@@ -221,9 +243,12 @@ CountingProxy::~CountingProxy()
 
 Wire CountingProxy::wire() const
 {
-    return {counters_.framesUp.load(),  counters_.framesDown.load(), counters_.messagesUp.load(),
-            counters_.messagesDown.load(), counters_.bytesUp.load(),  counters_.bytesDown.load(),
-            counters_.contentDown.load()};
+    Wire now{counters_.framesUp.load(),  counters_.framesDown.load(), counters_.messagesUp.load(),
+             counters_.messagesDown.load(), counters_.bytesUp.load(),  counters_.bytesDown.load(),
+             counters_.contentDown.load(), {}};
+    for (int i = 0; i < commandCount; ++i)
+        now.commandsUp[i] = counters_.commandsUp[i].load();
+    return now;
 }
 
 void CountingProxy::run()

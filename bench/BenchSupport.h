@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -57,6 +58,9 @@ void makeChatFolders(store::Store& store, const QString& server);
 // A transcript of chat lines of about `size` bytes, CR LF after each line.
 QByteArray transcriptOf(qsizetype size);
 
+// SMB2 command codes 0 (NEGOTIATE) to 18 (OPLOCK_BREAK).
+constexpr int commandCount = 19;
+
 // What passed through a CountingProxy, summed over its connections.
 struct Wire {
     // NetBIOS session frames: each request frame waits for its answer, so requests are round trips.
@@ -69,6 +73,11 @@ struct Wire {
     qint64 bytesDown = 0;
     // File content the server sent: the data of successful READ answers.
     qint64 contentDown = 0;
+    // SMB2 messages from the client by command code (CREATE, CLOSE, ...).
+    std::array<qint64, commandCount> commandsUp{};
+
+    // "CREATE 1, QUERY_INFO 1, CLOSE 1": the client's commands, each count divided by `runs`.
+    QString commandsPer(int runs) const;
 
     Wire operator-(const Wire& earlier) const;
     Wire operator+(const Wire& more) const;
@@ -101,6 +110,7 @@ private:
     struct Counters {
         std::atomic<qint64> framesUp{0}, framesDown{0}, messagesUp{0}, messagesDown{0}, bytesUp{0}, bytesDown{0},
             contentDown{0};
+        std::array<std::atomic<qint64>, commandCount> commandsUp{};
     } counters_;
     std::thread thread_;
 };

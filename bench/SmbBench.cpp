@@ -91,6 +91,7 @@ int main(int argc, char* argv[])
                     polls, qPrintable(bench::load()));
         const bench::Table table({"transcript", "per poll", "ms", "requests", "x floor", "SMB2 messages",
                                   "bytes up", "bytes down", "content bytes"});
+        QStringList commands;
         const std::vector<std::pair<QString, qsizetype>> sizes{
             {"1 KB", 1 << 10}, {"1 MB", 1 << 20}, {"10 MB", 10 << 20}};
         for (const auto& [name, size] : sizes) {
@@ -117,7 +118,11 @@ int main(int argc, char* argv[])
             row(QStringLiteral("now: engine poll, one new line"), afterLine);
             row(QStringLiteral("floor: one stamp"), floor);
             row(QStringLiteral("one post (engine)"), post);
+            for (const auto& [what, m] : {std::pair{"floor (one stamp)", &floor}, {"engine poll, idle", &idle},
+                                          {"before (whole file read)", &oldWay}})
+                commands.append(QStringLiteral("- %1, %2: %3").arg(name, QLatin1String(what), m->wire.commandsPer(m->runs)));
         }
+        std::printf("\nSMB2 commands per poll, from the client:\n%s\n", qPrintable(commands.join('\n')));
     } catch (const store::StoreError& error) {
         std::fprintf(stderr, "%s\n", qPrintable(error.message()));
         return 1;
