@@ -4,6 +4,8 @@
 // Every case runs in a child process of its own, so that its peak memory is its own and a case the
 // old way cannot finish is stopped after a time limit.
 //   QT_QPA_PLATFORM=offscreen parlo_view_bench [changes] [limit-seconds]
+#include "BenchSupport.h"
+
 #include "platform/CodePage.h"
 #include "store/TranscriptChange.h"
 #include "ui/TranscriptView.h"
@@ -146,7 +148,7 @@ int runOne(const Case& c, bool oldWay, int changes)
     return 0;
 }
 
-QString runChild(const QString& self, int index, bool oldWay, int changes, int limitSeconds)
+QStringList runChild(const QString& self, int index, bool oldWay, int changes, int limitSeconds)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -173,8 +175,7 @@ QString runChild(const QString& self, int index, bool oldWay, int changes, int l
     }
     if (finished && max.isEmpty())
         median = QStringLiteral("failed");
-    return QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 |")
-        .arg(cases[index].name, oldWay ? "old" : "new", enter, median, max, peak);
+    return {QString::fromLatin1(cases[index].name), oldWay ? "old" : "new", enter, median, max, peak};
 }
 
 } // namespace
@@ -188,17 +189,14 @@ int main(int argc, char* argv[])
 
     const int changes = args.size() > 1 ? args[1].toInt() : 10;
     const int limitSeconds = args.size() > 2 ? args[2].toInt() : 120;
-    std::printf("%d changes (one line put in front each) per case; time limit %d s per case\n\n", changes,
-                limitSeconds);
-    std::printf("| transcript | way | entering ms | change median ms | change max ms | peak RSS MB |\n");
-    std::printf("|---|---|---|---|---|---|\n");
-    std::fflush(stdout);
+    std::printf("%d changes (one line put in front each) per case; time limit %d s per case. %s\n\n", changes,
+                limitSeconds, qPrintable(bench::load()));
+    const bench::Table table({"transcript", "way", "entering ms", "change median ms", "change max ms", "peak RSS MB"});
     for (int index = 0; index < int(std::size(cases)); ++index) {
         for (const bool oldWay : {true, false}) {
             // The old way needs seconds per change on big files: a few changes tell enough.
             const int runs = oldWay && (cases[index].size > (1 << 20) || cases[index].unbrokenLines) ? std::min(changes, 3) : changes;
-            std::printf("%s\n", qPrintable(runChild(app.applicationFilePath(), index, oldWay, runs, limitSeconds)));
-            std::fflush(stdout);
+            table.row(runChild(app.applicationFilePath(), index, oldWay, runs, limitSeconds));
         }
     }
     return 0;

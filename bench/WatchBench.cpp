@@ -3,56 +3,28 @@
 // through the helper process) and on a local folder (the system's notification), next to the
 // floor of one round trip to the share. Starts its own server with scripts/samba-fixture.sh.
 //   parlo_watch_bench [writes]
+#include "BenchSupport.h"
+
 #include "engine/FolderWatch.h"
 #include "store/LocalFileSystem.h"
 #include "store/StoreError.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <vector>
 
 namespace {
 
-bool fixture(const QString& action, const QString& folder)
-{
-    QProcess script;
-    script.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    script.start("bash", {PARLO_SAMBA_SCRIPT, action, folder});
-    script.waitForFinished(60000);
-    return script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0;
-}
-
-struct Figures {
-    std::vector<double> ms;
-    int missed = 0;
-};
-
-void printRow(const char* what, Figures figures)
-{
-    std::sort(figures.ms.begin(), figures.ms.end());
-    if (figures.ms.empty()) {
-        std::printf("| %s | 0 | %d | - | - | - |\n", what, figures.missed);
-        return;
-    }
-    const auto at = [&](double share) { return figures.ms[std::min(figures.ms.size() - 1, size_t(share * figures.ms.size()))]; };
-    std::printf("| %s | %zu | %d | %.2f | %.2f | %.2f |\n", what, figures.ms.size(), figures.missed, at(0.5), at(0.9),
-                figures.ms.back());
-}
-
 // Each write waits for its own `changed` (up to a second) before the next one.
-Figures latency(engine::FolderWatch& watch, int writes, const std::function<void(int)>& write)
+bench::Times latency(engine::FolderWatch& watch, int writes, const std::function<void(int)>& write)
 {
-    Figures figures;
+    bench::Times figures;
     QEventLoop loop;
     QTimer giveUp;
     giveUp.setSingleShot(true);
@@ -62,15 +34,13 @@ Figures latency(engine::FolderWatch& watch, int writes, const std::function<void
     const auto connection = QObject::connect(&watch, &engine::FolderWatch::changed, &loop, [&] {
         if (!waiting)
             return;
-        figures.ms.push_back(double(sinceWrite.nsecsElapsed()) / 1e6);
+        figures.add(double(sinceWrite.nsecsElapsed()) / 1e6);
         waiting = false;
         loop.quit();
     });
     for (int i = 0; i < writes; ++i) {
         // Late events of the last write are let through first.
-        QDeadlineTimer settle(5);
-        while (!settle.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        bench::runEventsFor(5);
         waiting = true;
         sinceWrite.start();
         write(i);
@@ -86,14 +56,6 @@ Figures latency(engine::FolderWatch& watch, int writes, const std::function<void
     return figures;
 }
 
-bool waitUntilWatching(engine::FolderWatch& watch)
-{
-    QDeadlineTimer deadline(20000);
-    while (!watch.watching() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return watch.watching();
-}
-
 QByteArray lineNumber(int i) { return "Ann -- line " + QByteArray::number(i) + "\r\n"; }
 
 } // namespace
@@ -102,18 +64,14 @@ int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
     const int writes = argc > 1 ? std::max(1, atoi(argv[1])) : 200;
-    if (qEnvironmentVariableIsEmpty("PARLO_WATCH_HELPER"))
-        qputenv("PARLO_WATCH_HELPER", PARLO_WATCH_HELPER_PATH);
-    QTemporaryDir folder;
-    if (!fixture("start", folder.path())) {
+    bench::useWatchHelper(PARLO_WATCH_HELPER_PATH);
+    bench::Samba samba;
+    if (!samba.running()) {
         std::fprintf(stderr, "the Samba server did not start\n");
         return 1;
     }
-    QFile portFile(folder.filePath("port"));
-    portFile.open(QIODevice::ReadOnly);
-    const quint16 port = quint16(portFile.readAll().trimmed().toUInt());
+    const quint16 port = samba.port();
 
-    int status = 0;
     try {
         const store::SmbFileSystem::Options options{port, 5000};
         const QString rooms = QStringLiteral("\\Chat\\Rooms");
@@ -123,7 +81,7 @@ int main(int argc, char* argv[])
         watcherBackends.setSmbOptionsForTests(options);
         store::Backends writerBackends;
         writerBackends.setSmbOptionsForTests(options);
-        const QString server = QStringLiteral("127.0.0.1\\parlo");
+        const QString server = bench::Samba::serverPath();
         store::FileSystem& share = writerBackends.forServerPath(server);
         share.createFolder("\\Chat");
         share.createFolder(rooms);
@@ -136,12 +94,16 @@ int main(int argc, char* argv[])
         local.replace(lobby, lineNumber(0));
 
         std::printf("%d writes of about 20 bytes each, from the start of the write by another client to the\n"
-                    "watcher's signal, milliseconds (the write itself included)\n\n",
-                    writes);
-        std::printf("| what | writes | missed | p50 | p90 | max |\n|---|---:|---:|---:|---:|---:|\n");
+                    "watcher's signal, milliseconds (the write itself included). %s\n\n",
+                    writes, qPrintable(bench::load()));
+        const bench::Table table({"what", "writes", "missed", "p50", "p90", "max"});
+        const auto printRow = [&](const QString& what, const bench::Times& times) {
+            table.row({what, QString::number(times.ms.size()), QString::number(times.missed),
+                       bench::number(times.at(0.5)), bench::number(times.at(0.9)), bench::number(times.max())});
+        };
         {
             engine::FolderWatch watch(watcherBackends.reach(server), {rooms});
-            if (!waitUntilWatching(watch))
+            if (!bench::runEventsUntil([&] { return watch.watching(); }, 20000))
                 throw store::StoreError::failed("watch", server, "the helper never watched the share");
             printRow("share: write -> changed (change notification)",
                      latency(watch, writes, [&](int i) { share.replace(lobby, lineNumber(i)); }));
@@ -151,14 +113,14 @@ int main(int argc, char* argv[])
             printRow("local folder: write -> changed (file notification)",
                      latency(watch, writes, [&](int i) { local.replace(lobby, lineNumber(i)); }));
         }
-        Figures shareWrite;
-        Figures localWrite;
-        Figures stat;
-        const auto timed = [](Figures& figures, const std::function<void()>& work) {
+        bench::Times shareWrite;
+        bench::Times localWrite;
+        bench::Times stat;
+        const auto timed = [](bench::Times& figures, const std::function<void()>& work) {
             QElapsedTimer timer;
             timer.start();
             work();
-            figures.ms.push_back(double(timer.nsecsElapsed()) / 1e6);
+            figures.add(double(timer.nsecsElapsed()) / 1e6);
         };
         for (int i = 0; i < writes; ++i) {
             timed(shareWrite, [&] { share.replace(lobby, lineNumber(i)); });
@@ -170,8 +132,7 @@ int main(int argc, char* argv[])
         printRow("share: one stamp (stat round trip, the floor)", stat);
     } catch (const store::StoreError& error) {
         std::fprintf(stderr, "%s\n", qPrintable(error.message()));
-        status = 1;
+        return 1;
     }
-    fixture("stop", folder.path());
-    return status;
+    return 0;
 }
