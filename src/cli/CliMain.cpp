@@ -10,11 +10,14 @@
 #include "store/Text.h"
 
 #include <QCoreApplication>
+#include <QSocketNotifier>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 #include <optional>
 
+#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -120,6 +123,43 @@ void printOldestFirst(const QByteArray& bytes, const store::text::Codec& codec)
     }
 }
 
+// Ends the event loop on an interrupt (Ctrl-C) or a request to end, with the code a shell reports
+// for a program that signal ended (128 + the signal), so the watcher stops and output is flushed
+// first. A signal the caller ignores (a background job's interrupt) stays ignored.
+class EndOnSignals {
+public:
+    EndOnSignals()
+    {
+        if (pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+        notifier_.emplace(pipe_[0], QSocketNotifier::Read);
+        QObject::connect(&*notifier_, &QSocketNotifier::activated, [] {
+            unsigned char signal = 0;
+            if (read(pipe_[0], &signal, 1) == 1)
+                QCoreApplication::exit(128 + signal);
+        });
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            struct sigaction action {};
+            action.sa_handler = onSignal;
+            sigemptyset(&action.sa_mask);
+            action.sa_flags = SA_RESTART;
+            struct sigaction before {};
+            if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
+                sigaction(signal, &action, nullptr);
+        }
+    }
+
+private:
+    static void onSignal(int signal)
+    {
+        const unsigned char byte = static_cast<unsigned char>(signal);
+        [[maybe_unused]] const ssize_t written = write(pipe_[1], &byte, 1);
+    }
+
+    static inline int pipe_[2] = {-1, -1};
+    std::optional<QSocketNotifier> notifier_;
+};
+
 class Cli {
 public:
     Cli(const QString& server) : store_(backends_), room_(store_), server_(store::storedServerPath(server))
@@ -194,16 +234,14 @@ int Cli::who()
 int Cli::tail()
 {
     room_.enter();
-    int code = Success;
     QObject::connect(&room_, &engine::Room::transcriptChanged, [this](const QByteArray& transcript,
                                                                      const store::text::TranscriptChange& change) {
         using Kind = store::text::TranscriptChange::Kind;
         printOldestFirst(change.kind == Kind::NewHead ? change.head(transcript) : transcript, store_.codec());
     });
     QObject::connect(&room_, &engine::Room::failed, [](const QString& message) { err(message); });
-    QObject::connect(&room_, &engine::Room::roomGone, [&code] {
+    QObject::connect(&room_, &engine::Room::roomGone, [] {
         err(QStringLiteral("the room is gone"));
-        code = Failure;
         QCoreApplication::exit(Failure);
     });
     QObject::connect(&room_, &engine::Room::transcriptNoticed, &room_, &engine::Room::pollTranscript);
@@ -212,12 +250,18 @@ int Cli::tail()
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &room_, &engine::Room::pollTranscript);
     poll.start(1000);
-    QCoreApplication::exec();
+    EndOnSignals endOnSignals;
+    const int code = QCoreApplication::exec();
+    room_.stopWatching();
     return code;
 }
 
 int Cli::run(const QString& command, const QStringList& arguments)
 {
+    if (backends_.reach(server_).place.kind == store::RootPlace::Kind::Nowhere)
+        return usage(QStringLiteral("the server path \"%1\" names no share, or a port that is no number "
+                                    "from 1 to 65535")
+                         .arg(server_));
     try {
         if (!seat(arguments.value(0)))
             return Failure;

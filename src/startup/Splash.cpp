@@ -198,10 +198,6 @@ void Splash::readINI()
                 Timer1_Timer();
                 return;
             }
-            if (!store.folderExists(store::paths::usersFolder(server))) {
-                store.createFolder(store::paths::usersFolder(server));
-                continue;
-            }
             if (store::ensureUserRecord(store, server, program_.loginName()))
                 continue;
             break;

@@ -61,6 +61,18 @@ RootPlace Backends::locate(const QString& serverPath, const platform::MountSourc
     place.machine = pieces[0];
     place.share = pieces[1];
     place.folders = pieces.mid(2);
+    // "machine:port" (a machine name or IPv4 address: one colon).
+    const qsizetype colon = place.machine.indexOf(':');
+    if (colon >= 0 && place.machine.count(':') == 1) {
+        bool isNumber = false;
+        const uint port = place.machine.mid(colon + 1).toUInt(&isNumber);
+        if (!isNumber || port == 0 || port > 65535 || colon == 0)
+            return RootPlace{};
+        place.port = quint16(port);
+        place.machine.truncate(colon);
+        place.kind = RootPlace::Kind::Share;  // a mount does not say which port it reached
+        return place;
+    }
     if (auto folder = platform::mountedFolder(place.machine, place.share, place.folders, mounts)) {
         place.kind = RootPlace::Kind::MountedShare;
         place.folder = *folder;
@@ -70,11 +82,19 @@ RootPlace Backends::locate(const QString& serverPath, const platform::MountSourc
     return place;
 }
 
+SmbFileSystem::Options Backends::smbOptionsFor(const RootPlace& place, SmbFileSystem::Options options)
+{
+    if (place.port != 0)
+        options.port = place.port;
+    return options;
+}
+
 RootReach Backends::reach(const QString& serverPath)
 {
-    RootReach reach{locate(serverPath, mounts_), smbOptions_, std::nullopt};
-    if (!reach.place.machine.isEmpty())
-        reach.login = logins_->known(SmbFileSystem::shareKeyOf(reach.place.machine, reach.place.share, smbOptions_));
+    const RootPlace place = locate(serverPath, mounts_);
+    RootReach reach{place, smbOptionsFor(place, smbOptions_), std::nullopt};
+    if (!place.machine.isEmpty())
+        reach.login = logins_->known(SmbFileSystem::shareKeyOf(place.machine, place.share, reach.smbOptions));
     return reach;
 }
 
@@ -94,12 +114,14 @@ std::unique_ptr<FileSystem> Backends::open(const QString& serverPath, const plat
         // A rename over a file on a share is not atomic for every client: write in place there.
         return std::make_unique<LocalFileSystem>(place.folder, LocalFileSystem::Replacement::InPlace);
     case RootPlace::Kind::Share:
-        return std::make_unique<SmbFileSystem>(place.machine, place.share, place.folders, logins, smbOptions);
+        return std::make_unique<SmbFileSystem>(place.machine, place.share, place.folders, logins,
+                                               smbOptionsFor(place, smbOptions));
     case RootPlace::Kind::Nowhere:
         break;
     }
     return std::make_unique<UnreachableFileSystem>(QStringLiteral("\\\\") + serverPath,
-                                                   QStringLiteral("the server path names no share"));
+                                                   QStringLiteral("the server path names no share, or a port "
+                                                                  "that is no number from 1 to 65535"));
 }
 
 UnreachableFileSystem::UnreachableFileSystem(const QString& rootText, const QString& reason)

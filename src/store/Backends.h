@@ -19,18 +19,21 @@ struct RootPlace {
         LocalFolder,   // `folder` on this machine: the server path began with "/"
         MountedShare,  // `folder` on this machine, where the system has mounted the share
         Share,         // \\machine\share\folders through the network
-        Nowhere        // a server path with an empty piece, such as a stored leading "\\", or no share name
+        Nowhere        // a server path with an empty piece, such as a stored leading "\\", no share name,
+                       // or a port that is no number from 1 to 65535
     };
     Kind kind = Kind::Nowhere;
     QString folder;
     QString machine;
+    quint16 port = 0;  // "machine:port\share": a server on a port of its own; 0: the standard port
     QString share;
     QStringList folders;
 };
 
 // A server path as a user types it, in the form it is stored and then used as it is: the share form
 // "machine\share\folders" as typed, and also the Windows form "\\machine\share\folders" and a file
-// manager's "smb://machine/share/folders" (percent escapes decoded). Separators at the end and
+// manager's "smb://machine/share/folders" (percent escapes decoded). A server on a port of its own
+// is named "machine:port" in any of these forms. Separators at the end and
 // blanks around the text are dropped; a local folder ("/srv/chat") is otherwise kept as typed.
 QString storedServerPath(const QString& typed);
 
@@ -48,6 +51,7 @@ struct RootReach {
 //  - "/srv/chat" (a server path beginning with "/"): that local folder.
 //  - "machine\share\rest": a share; served from its folder when the system has mounted it, and
 //    otherwise through the network (SmbFileSystem at smb://machine/share/rest).
+//  - "machine:port\share\rest": a share through the network, at that port.
 //  - anything else, such as a stored leading "\\": leads nowhere, so no Chat folder is found there.
 class Backends {
 public:
@@ -70,8 +74,8 @@ public:
     // asked once more.
     void askAgainForLogins() { logins_->forgetDeclined(); }
 
-    // Tests reach a server on a port of their own, and a shorter timeout; the program always uses
-    // the standard port.
+    // Tests reach a server on a port of their own, and a shorter timeout; the program uses the
+    // standard port unless the server path names another.
     void setSmbOptionsForTests(SmbFileSystem::Options options) { smbOptions_ = options; }
     // Tests give a mounts file and a gvfs folder of their own.
     void setMountSourcesForTests(const platform::MountSources& sources) { mounts_ = sources; }
@@ -85,6 +89,8 @@ public:
     static std::unique_ptr<FileSystem> openDefault(const QString& serverPath);
 
 private:
+    // The options for a share at `place`: its own port, when the server path names one.
+    static SmbFileSystem::Options smbOptionsFor(const RootPlace& place, SmbFileSystem::Options options);
     static std::unique_ptr<FileSystem> open(const QString& serverPath, const platform::MountSources& mounts,
                                             const std::shared_ptr<SmbLogins>& logins,
                                             SmbFileSystem::Options smbOptions);

@@ -149,7 +149,12 @@ UserRecord recordFromChoices(const AdminChoices& choices)
 bool ensureUserRecord(Store& store, const QString& server, const QString& loginName)
 {
     const StorePath path = paths::userRecord(server, loginName);
-    return !store.fileExists(path) && store.writeNew(path, UserRecord::defaults().bytes(store.codec()));
+    if (store.fileExists(path))
+        return false;
+    // A new store has no Users folder until its first user signs in.
+    if (!store.folderExists(paths::usersFolder(server)))
+        store.createFolder(paths::usersFolder(server));
+    return store.writeNew(path, UserRecord::defaults().bytes(store.codec()));
 }
 
 UserRecord readUserRecord(Store& store, const StorePath& path)

@@ -102,7 +102,8 @@ AdminChoices adminChoices(const UserRecord& record);
 // An empty fixed nickname is saved as "-".
 UserRecord recordFromChoices(const AdminChoices& choices);
 
-// Creates the default record for `loginName` when it has none; true when it did.
+// Creates the default record for `loginName` when it has none, and the Users folder when the store
+// has none yet; true when it made the record.
 bool ensureUserRecord(Store& store, const QString& server, const QString& loginName);
 UserRecord readUserRecord(Store& store, const StorePath& path);
 // The record as user administration loads it to save all three lines back: a record that lacks any

@@ -1,4 +1,5 @@
 #include "QtPrinters.h"
+#include "SambaFixture.h"
 #include "platform/LoginName.h"
 #include "store/Backends.h"
 #include "store/Paths.h"
@@ -13,9 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 namespace {
 
 constexpr int patienceMs = 20000;
+// What a Unix shell reports for a program that ended on an interrupt.
+constexpr int interruptedCode = 128 + SIGINT;
 
 struct CliRun {
     int exitCode = -1;
@@ -42,6 +47,28 @@ bool readUntil(QProcess& process, QString& seen, const QString& text, int ms)
             seen += QString::fromLocal8Bit(process.readAllStandardOutput());
     }
     return seen.contains(text);
+}
+
+// Until a running tail prints a line posted after it started: it may still be entering the room
+// when the first goes in, so lines are posted until one shows.
+bool tailSeesNewLines(QProcess& tail, store::Store& store, const QString& server, QString& seen)
+{
+    for (int ping = 0; !seen.contains("Bot -- ping") && ping < 40; ++ping) {
+        store::rooms::addTranscriptLine(store, server, "Lobby", QStringLiteral("Bot -- ping %1").arg(ping));
+        readUntil(tail, seen, "Bot -- ping", 500);
+    }
+    return seen.contains("Bot -- ping");
+}
+
+// The folders and files of a store with room "Lobby", as a new store has them before its first
+// user signs in: no Users folder yet.
+void makeStoreWithoutUsers(store::Store& store, const QString& server)
+{
+    for (const store::StorePath& folder : {store::paths::chatFolder(server), store::paths::roomsFolder(server),
+                                           store::paths::passwordFolder(server), store::paths::listsFolder(server)})
+        store.createFolder(folder);
+    ASSERT_TRUE(store::rooms::createRoom(store, server, "Lobby", "Ann", {}));
+    store.write(store::paths::memberList(server, "Lobby"), store::rooms::emptyListBytes());
 }
 
 // A folder store holding room "Lobby", and this login name's user record as a test sets it.
@@ -84,13 +111,8 @@ TEST_F(CliTest, SayThenWhoThenTail)
     tail.start(PARLO_CLI_PATH, {server(), "tail", "Lobby"});
     ASSERT_TRUE(tail.waitForStarted(patienceMs));
     QString seen;
-    // Lines already there are not printed; post until the running tail shows one (it may still be
-    // entering the room when the first goes in).
-    for (int ping = 0; !seen.contains("Bot -- ping") && ping < 40; ++ping) {
-        store::rooms::addTranscriptLine(store, server(), "Lobby", QStringLiteral("Bot -- ping %1").arg(ping));
-        readUntil(tail, seen, "Bot -- ping", 500);
-    }
-    ASSERT_TRUE(seen.contains("Bot -- ping")) << seen.toStdString();
+    // Lines already there are not printed.
+    ASSERT_TRUE(tailSeesNewLines(tail, store, server(), seen)) << seen.toStdString();
     EXPECT_FALSE(seen.contains("Chatroom created"));
 
     seen.clear();
@@ -148,6 +170,8 @@ TEST_F(CliTest, RoomsThatAreNotThereAndWrongUseFail)
         {{server(), "say", "Lobby", "Bot"}, 2, "ROOM NICKNAME TEXT"},
         {{server(), "who"}, 2, "who takes ROOM"},
         {{"--verbose", server(), "who", "Lobby"}, 2, "unknown option"},
+        {{"fileserver:0\\office", "who", "Lobby"}, 2, "names no share, or a port"},
+        {{"fileserver", "who", "Lobby"}, 2, "names no share"},
     };
     const QByteArray before = transcript();
     for (const Case& c : cases) {
@@ -164,6 +188,94 @@ TEST_F(CliTest, RoomsThatAreNotThereAndWrongUseFail)
     const CliRun version = cli({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_TRUE(version.out.startsWith("parlo-cli "));
+}
+
+TEST(CliNewStore, TheFirstPostOnAStoreWithoutAUsersFolderMakesIt)
+{
+    QTemporaryDir dir;
+    store::Backends backends;
+    store::Store store{backends};
+    makeStoreWithoutUsers(store, dir.path());
+    const CliRun said = cli({dir.path(), "say", "Lobby", "Bot", "first"});
+    EXPECT_EQ(said.exitCode, 0) << said.err.toStdString();
+    EXPECT_TRUE(store.read(store::paths::roomTranscript(dir.path(), "Lobby")).startsWith("Bot -- first\r\n"));
+    EXPECT_TRUE(store.fileExists(store::paths::userRecord(dir.path(), platform::loginName())));
+}
+
+// The client against the Samba server of the test run, reached through the port the server path
+// names: the client has no other way to learn it.
+class CliShareTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        samba.configure(backends);
+        folder = samba.freshFolder("parlo");
+        makeStoreWithoutUsers(store, server());
+    }
+
+    QString server() const { return samba.serverPath("parlo", folder); }
+    QString withPort(const QString& share, const QString& rest) const
+    {
+        return QStringLiteral("127.0.0.1:%1\\%2%3").arg(samba.port()).arg(share, rest);
+    }
+
+    SambaServer& samba = SambaServer::shared();
+    store::Backends backends;
+    store::Store store{backends};
+    QString folder;
+};
+
+TEST_F(CliShareTest, SayWhoAndTailOnAShare)
+{
+    // A file manager's spelling of the same place.
+    const CliRun said = cli({QStringLiteral("smb://127.0.0.1:%1/parlo/%2").arg(samba.port()).arg(folder), "say",
+                             "Lobby", "Bot", "hello"});
+    EXPECT_EQ(said.exitCode, 0) << said.err.toStdString();
+    EXPECT_EQ(samba.get("parlo", folder + "\\Chat\\Rooms\\Lobby.txt").value_or("").left(14), "Bot -- hello\r\n");
+    // The share had no Users folder yet: the first post made it and the record.
+    EXPECT_TRUE(store.fileExists(store::paths::userRecord(server(), platform::loginName())));
+
+    store::rooms::addMember(store, server(), "Lobby", "Ann (asmith)");
+    const CliRun who = cli({withPort("parlo", "\\" + folder), "who", "Lobby"});
+    EXPECT_EQ(who.exitCode, 0) << who.err.toStdString();
+    EXPECT_EQ(who.out, "Ann (asmith)\n");
+
+    QProcess tail;
+    tail.start(PARLO_CLI_PATH, {withPort("parlo", "\\" + folder), "tail", "Lobby"});
+    ASSERT_TRUE(tail.waitForStarted(patienceMs));
+    QString seen;
+    ASSERT_TRUE(tailSeesNewLines(tail, store, server(), seen)) << seen.toStdString()
+                                                             << tail.readAllStandardError().toStdString();
+    EXPECT_FALSE(seen.contains("Bot -- hello"));
+
+    // Ctrl-C ends it at once, as an interrupted program, with its watcher.
+    ASSERT_EQ(kill(pid_t(tail.processId()), SIGINT), 0);
+    ASSERT_TRUE(tail.waitForFinished(patienceMs));
+    EXPECT_EQ(tail.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(tail.exitCode(), interruptedCode);
+    EXPECT_TRUE(tail.readAllStandardError().isEmpty());
+}
+
+TEST_F(CliShareTest, SharesThatCannotBeUsedFailWithTheReason)
+{
+    struct Case {
+        QString serverPath;
+        QString err;
+    };
+    const QList<Case> cases = {
+        // Lets no guests in, and there is no terminal to ask for a password on.
+        {withPort("parlo-user", {}), "asks for a user name and password"},
+        {withPort("no-such-share", {}), "no-such-share"},
+        {withPort("parlo", "\\no-such-folder"), "no room"},
+    };
+    for (const Case& c : cases) {
+        for (const char* command : {"who", "tail"}) {
+            const CliRun run = cli({c.serverPath, command, "Lobby"});
+            EXPECT_EQ(run.exitCode, 1) << c.serverPath.toStdString() << ' ' << command;
+            EXPECT_TRUE(run.err.contains(c.err)) << run.err.toStdString();
+            EXPECT_TRUE(run.out.isEmpty());
+        }
+    }
 }
 
 } // namespace

@@ -321,4 +321,23 @@ TEST_F(FolderWatchHelperTest, AShareThatRefusesTheHelperIsNotWatched)
     EXPECT_FALSE(watch.watching());
 }
 
+// On a share too: a folder removed there is watched again once it is back, and the gap is told.
+TEST_F(FolderWatchHelperTest, AFolderRemovedOnAShareIsWatchedAgainOnceItIsBack)
+{
+    otherBackends.forServerPath(server).createFolder("\\Lists");
+    FolderWatch watch(backends.reach(server), {"\\Rooms", "\\Lists"});
+    ASSERT_TRUE(waitUntil([&] { return watch.watching(); }));
+    QSignalSpy spy(&watch, &FolderWatch::changed);
+
+    const QString folder = server.section('\\', 2);
+    samba.smbclient("parlo", {"rmdir \"" + folder + "\\Lists\""});
+    ASSERT_TRUE(waitUntil([&] { return !watch.watching(); }));
+    otherBackends.forServerPath(server).createFolder("\\Lists");
+    ASSERT_TRUE(waitUntil([&] { return watch.watching(); }));
+    // Changes made while it was away were not seen: that is told too.
+    EXPECT_GE(waitForChange(spy, "\\Lists", QString()), 0);
+    otherBackends.forServerPath(server).replace("\\Lists\\Lobby.txt", "Ann\r\n");
+    EXPECT_GE(waitForChange(spy, "\\Lists", "Lobby.txt", false), 0);
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include "store/Backends.h"
 #include "store/LocalFileSystem.h"
 #include "store/SmbFileSystem.h"
+#include "store/StoreError.h"
 
 #include <QDir>
 #include <QFile>
@@ -110,3 +111,42 @@ TEST(SmbFileSystem, UrlsEncodeEveryPiece)
 }
 
 } // namespace
+
+// A server on a port of its own: "machine:port" in every form a server path is typed in, always
+// through the network (a mount does not say which port it reached).
+TEST(RootPlacePort, APortAfterTheMachineIsUsedByEveryConnection)
+{
+    struct Case {
+        const char* typed;
+        Kind kind;
+        quint16 port;
+        const char* machine;
+    };
+    const Case cases[] = {
+        {"127.0.0.1:1445\\parlo\\run", Kind::Share, 1445, "127.0.0.1"},
+        {"\\\\fs1:445\\chat", Kind::Share, 445, "fs1"},
+        {"smb://fs1:65535/chat/run/", Kind::Share, 65535, "fs1"},
+        {"fs1\\chat", Kind::Share, 0, "fs1"},
+        {"fs1:0\\chat", Kind::Nowhere, 0, ""},
+        {"fs1:65536\\chat", Kind::Nowhere, 0, ""},
+        {"fs1:http\\chat", Kind::Nowhere, 0, ""},
+        {"fs1:\\chat", Kind::Nowhere, 0, ""},
+        {":445\\chat", Kind::Nowhere, 0, ""},
+    };
+    for (const Case& c : cases) {
+        const RootPlace place = Backends::locate(storedServerPath(c.typed), {});
+        EXPECT_EQ(place.kind, c.kind) << c.typed;
+        EXPECT_EQ(place.port, c.port) << c.typed;
+        EXPECT_EQ(place.machine, c.machine) << c.typed;
+    }
+
+    Backends backends;
+    backends.setSmbOptionsForTests({1000, 700});
+    const RootReach own = backends.reach("fs1:1445\\chat");
+    EXPECT_EQ(own.smbOptions.port, 1445);
+    EXPECT_EQ(own.smbOptions.timeoutMs, 700);
+    EXPECT_EQ(backends.reach("fs1\\chat").smbOptions.port, 1000);
+    FileSystem& wrongPort = backends.forServerPath("fs1:99999\\chat");
+    EXPECT_FALSE(wrongPort.folderExists("\\Chat\\"));
+    EXPECT_THROW(wrongPort.readAll("\\Chat\\Rooms.txt"), StoreError);
+}
