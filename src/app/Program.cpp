@@ -7,7 +7,9 @@
 #include "platform/Keyring.h"
 #include "platform/Locations.h"
 #include "platform/LoginName.h"
+#include "platform/Notifier.h"
 #include "room/Chat.h"
+#include "room/Notices.h"
 #include "startup/EnterPW.h"
 #include "startup/Login.h"
 #include "startup/NewRoom.h"
@@ -28,6 +30,7 @@ Program::Program(Parts parts)
     : backends_(parts.backends),
       dialogs_(parts.dialogs),
       agent_(parts.agent),
+      notifier_(parts.notifier),
       clockedTimers_(parts.clockedTimers),
       changeNotification_(parts.changeNotification)
 {
@@ -44,10 +47,14 @@ Program::Program(Parts parts)
         ownAgent_ = std::make_unique<agent::DesktopAgent>();
         agent_ = ownAgent_.get();
     }
+    if (!notifier_) {
+        ownNotifier_ = std::make_unique<platform::DesktopNotifier>();
+        notifier_ = ownNotifier_.get();
+    }
     backends_->setCredentialsPrompt([this](const QString& share) { return askShareLogin(share); });
     store_ = std::make_unique<store::Store>(*backends_);
-    localSettings_ = std::make_unique<store::LocalSettings>(
-        parts.settingsPath.value_or(platform::localSettingsPath()), store_->codec());
+    settingsPath_ = parts.settingsPath.value_or(platform::localSettingsPath());
+    localSettings_ = std::make_unique<store::LocalSettings>(settingsPath_, store_->codec());
     loginName_ = parts.loginName.value_or(platform::loginName());
     scratchFolder_ = parts.scratchFolder;
 }
@@ -55,6 +62,15 @@ Program::Program(Parts parts)
 Program::~Program()
 {
     backends_->setCredentialsPrompt({});
+}
+
+room::Notices& Program::notices()
+{
+    if (!notices_) {
+        notices_ = std::make_unique<room::Notices>(*notifier_, platform::noticeSettingsPath(settingsPath_),
+                                                   [this] { bringToFront(); });
+    }
+    return *notices_;
 }
 
 std::optional<store::SmbCredentials> Program::askShareLogin(const QString& share)

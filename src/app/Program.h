@@ -13,9 +13,10 @@ class QWidget;
 
 namespace admin { class frmRoomAdmin; class UserAdmin; }
 namespace agent { class Agent; }
+namespace platform { class Notifier; }
 namespace store { class Backends; class LocalSettings; class Store; struct SmbCredentials; }
 namespace ui { class Dialogs; class Timer; }
-namespace room { class Chat; }
+namespace room { class Chat; class Notices; }
 namespace startup { class EnterPW; class Login; class NewRoom; class Splash; }
 
 namespace app {
@@ -27,6 +28,7 @@ struct Parts {
     store::Backends* backends = nullptr;
     ui::Dialogs* dialogs = nullptr;
     agent::Agent* agent = nullptr;
+    platform::Notifier* notifier = nullptr;
     std::optional<QString> loginName;
     std::optional<QString> settingsPath;
     std::optional<QString> scratchFolder;
@@ -67,6 +69,8 @@ public:
     store::Backends& backends() { return *backends_; }
     store::LocalSettings& localSettings() { return *localSettings_; }
     ui::Dialogs& dialogs() { return *dialogs_; }
+    // Notices of new lines in the room, and the tray icon; made at first use.
+    room::Notices& notices();
     agent::Agent& agent() { return *agent_; }
     ui::OneThread& oneThread() { return guard_; }
     const QString& loginName() const { return loginName_; }
@@ -94,11 +98,15 @@ private:
     std::unique_ptr<store::Backends> ownBackends_;
     std::unique_ptr<ui::Dialogs> ownDialogs_;
     std::unique_ptr<agent::Agent> ownAgent_;
+    std::unique_ptr<platform::Notifier> ownNotifier_;
     store::Backends* backends_;
     ui::Dialogs* dialogs_;
     agent::Agent* agent_;
+    platform::Notifier* notifier_;
     std::unique_ptr<store::Store> store_;
     std::unique_ptr<store::LocalSettings> localSettings_;
+    QString settingsPath_;
+    std::unique_ptr<room::Notices> notices_;
     QString loginName_;
     std::optional<QString> scratchFolder_;
     bool clockedTimers_;
