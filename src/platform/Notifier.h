@@ -45,6 +45,8 @@ public:
     // `text` as a body the service shows as this text: a service that reads markup in bodies
     // gets <, > and & as entities.
     static QString bodyText(const QString& text, bool serviceReadsMarkup);
+    // Whether bodies are sent escaped for now.
+    bool readsMarkup() const { return readsMarkup_; }
 
 private slots:
     void actionInvoked(uint id, const QString& actionKey);
