@@ -3,7 +3,7 @@
 #   deps.sh run      what building and running Parlo need
 #   deps.sh package  that, and what building its Debian package needs
 #   deps.sh test     all that, and what the tests need: the Samba server, GoogleTest, a virtual
-#                    display and the desktop files' checkers
+#                    display, the desktop files' checkers and a message bus of their own
 # The samba package starts the system's own smbd (on port 445, for good, on a systemd machine), so
 # only the test run installs it.
 set -euo pipefail
@@ -20,6 +20,7 @@ test_packages=(
   espeak-ng
   xvfb xauth xdotool imagemagick
   desktop-file-utils appstream groff-base
+  dbus-daemon
 )
 case ${1:-} in
   run) packages=("${run_packages[@]}") ;;

@@ -4,7 +4,10 @@
 #include "admin/frmRoomAdmin.h"
 #include "agent/DesktopAgent.h"
 #include "app/Desktop.h"
+#include "platform/Locations.h"
+#include "platform/Notifier.h"
 #include "room/Chat.h"
+#include "room/Notices.h"
 #include "startup/EnterPW.h"
 #include "startup/Login.h"
 #include "startup/NewRoom.h"
@@ -23,7 +26,8 @@ Program::Program(Parts parts)
     : services_(parts.backends, std::move(parts.loginName), std::move(parts.settingsPath),
                 std::move(parts.scratchFolder), parts.clockedTimers, parts.changeNotification),
       dialogs_(parts.dialogs),
-      agent_(parts.agent)
+      agent_(parts.agent),
+      notifier_(parts.notifier)
 {
     if (!dialogs_) {
         ownDialogs_ = std::make_unique<ui::QtDialogs>();
@@ -33,12 +37,25 @@ Program::Program(Parts parts)
         ownAgent_ = std::make_unique<agent::DesktopAgent>();
         agent_ = ownAgent_.get();
     }
+    if (!notifier_) {
+        ownNotifier_ = std::make_unique<platform::DesktopNotifier>();
+        notifier_ = ownNotifier_.get();
+    }
     backends().setCredentialsPrompt([this](const QString& share) { return askShareLogin(share); });
 }
 
 Program::~Program()
 {
     backends().setCredentialsPrompt({});
+}
+
+room::Notices& Program::notices()
+{
+    if (!notices_) {
+        notices_ = std::make_unique<room::Notices>(*notifier_, platform::noticeSettingsPath(services_.settingsPath()),
+                                                   [this] { bringToFront(); });
+    }
+    return *notices_;
 }
 
 std::optional<store::SmbCredentials> Program::askShareLogin(const QString& share)

@@ -13,9 +13,10 @@ class QWidget;
 
 namespace admin { class frmRoomAdmin; class UserAdmin; }
 namespace agent { class Agent; }
+namespace platform { class Notifier; }
 namespace store { class Backends; class LocalSettings; class Store; struct SmbCredentials; }
 namespace ui { class Dialogs; class Timer; }
-namespace room { class Chat; }
+namespace room { class Chat; class Notices; }
 namespace startup { class EnterPW; class Login; class NewRoom; class Splash; }
 
 namespace app {
@@ -27,6 +28,7 @@ struct Parts {
     store::Backends* backends = nullptr;
     ui::Dialogs* dialogs = nullptr;
     agent::Agent* agent = nullptr;
+    platform::Notifier* notifier = nullptr;
     std::optional<QString> loginName;
     std::optional<QString> settingsPath;
     std::optional<QString> scratchFolder;
@@ -66,6 +68,8 @@ public:
 
     Services& services() { return services_; }
     ui::Dialogs& dialogs() { return *dialogs_; }
+    // Notices of new lines in the room, and the tray icon; made at first use.
+    room::Notices& notices();
     agent::Agent& agent() { return *agent_; }
 
     // The services' own, by their short names (see Services).
@@ -96,8 +100,11 @@ private:
     Services services_;
     std::unique_ptr<ui::Dialogs> ownDialogs_;
     std::unique_ptr<agent::Agent> ownAgent_;
+    std::unique_ptr<platform::Notifier> ownNotifier_;
     ui::Dialogs* dialogs_;
     agent::Agent* agent_;
+    platform::Notifier* notifier_;
+    std::unique_ptr<room::Notices> notices_;
     bool running_ = false;
 
     std::unique_ptr<startup::Splash> splash_;

@@ -23,8 +23,8 @@ Services::Services(store::Backends* backends, std::optional<QString> loginName, 
         backends_ = ownBackends_.get();
     }
     store_ = std::make_unique<store::Store>(*backends_);
-    localSettings_ =
-        std::make_unique<store::LocalSettings>(settingsPath.value_or(platform::localSettingsPath()), store_->codec());
+    settingsPath_ = settingsPath.value_or(platform::localSettingsPath());
+    localSettings_ = std::make_unique<store::LocalSettings>(settingsPath_, store_->codec());
     loginName_ = loginName.value_or(platform::loginName());
 }
 

@@ -33,6 +33,8 @@ public:
     store::Store& store() { return *store_; }
     store::Backends& backends() { return *backends_; }
     store::LocalSettings& localSettings() { return *localSettings_; }
+    // Where this machine's settings file is; other settings files of this user go beside it.
+    const QString& settingsPath() const { return settingsPath_; }
     ui::OneThread& oneThread() { return guard_; }
     const ui::OneThread& oneThread() const { return guard_; }
     const QString& loginName() const { return loginName_; }
@@ -50,6 +52,7 @@ private:
     std::unique_ptr<store::Backends> ownBackends_;
     store::Backends* backends_;
     std::unique_ptr<store::Store> store_;
+    QString settingsPath_;
     std::unique_ptr<store::LocalSettings> localSettings_;
     QString loginName_;
     std::optional<QString> scratchFolder_;

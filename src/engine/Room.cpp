@@ -38,13 +38,12 @@ QByteArray Room::enter()
 void Room::join()
 {
     store::rooms::addMember(store_, seat_.server, seat_.room, store::rooms::memberEntry(seat_.nickname, seat_.loginName));
-    store::rooms::addTranscriptLine(store_, seat_.server, seat_.room, store::rooms::joinedLine(seat_.nickname));
+    addLine(store::rooms::joinedLine(seat_.nickname));
 }
 
 void Room::post(const QString& text)
 {
-    store::rooms::addTranscriptLine(store_, seat_.server, seat_.room,
-                                    store::rooms::messageLine(seat_.nickname, store::text::asOneLine(text)));
+    addLine(store::rooms::messageLine(seat_.nickname, store::text::asOneLine(text)));
 }
 
 void Room::clear()
@@ -54,7 +53,29 @@ void Room::clear()
 
 void Room::sayLeft()
 {
-    store::rooms::addTranscriptLine(store_, seat_.server, seat_.room, store::rooms::leftLine(seat_.nickname));
+    addLine(store::rooms::leftLine(seat_.nickname));
+}
+
+void Room::addLine(const QString& line)
+{
+    // Noted before writing: a write that fails may still have put the line in. Only the latest
+    // few are kept, so lines that never came back cannot pile up.
+    constexpr qsizetype ownLinesKept = 32;
+    ownLines_.append(store_.codec().encodeLine(line));
+    if (ownLines_.size() > ownLinesKept)
+        ownLines_.removeFirst();
+    store::rooms::addTranscriptLine(store_, seat_.server, seat_.room, line);
+}
+
+QStringList Room::othersLines(const QByteArray& head)
+{
+    const QList<QByteArray> newestFirst = store::text::lines(head);
+    QStringList lines;
+    for (auto line = newestFirst.crbegin(); line != newestFirst.crend(); ++line) {
+        if (!ownLines_.removeOne(*line))
+            lines.append(store_.codec().decodeLine(*line));
+    }
+    return lines;
 }
 
 void Room::removeMember(const QString& scratchFolder)

@@ -70,6 +70,11 @@ public:
     // The next member-list poll reports whatever it reads.
     void forgetMembers();
 
+    // The lines of a new head (see TranscriptChange) that other clients wrote, oldest first, as
+    // text. A line this client wrote is known by its bytes and left out once for each time it
+    // was written.
+    QStringList othersLines(const QByteArray& head);
+
     // --- Polls, one look each ---
     void pollTranscript();
     void pollMembers();
@@ -119,6 +124,7 @@ private:
     // The file still looks as at the last read, and that read is recent enough to trust.
     bool unchangedSince(const LastRead& last, const store::FileStamp& now) const;
     void noteRead(LastRead& last, const store::Poll& poll, qint64 startedMs);
+    void addLine(const QString& line);
 
     store::Store& store_;
     Seat seat_;
@@ -132,6 +138,8 @@ private:
     Clock clock_;
     FolderWatch* watch_ = nullptr;
     QString watchedServer_;
+    // Lines this client put in the transcript and has not seen come back yet, as their bytes.
+    QList<QByteArray> ownLines_;
 };
 
 } // namespace engine

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -28,6 +29,11 @@ QString localSettingsPath()
     if (config.isEmpty())
         config = QDir::homePath() + "/.config";
     return config + "/Parlo.ini";
+}
+
+QString noticeSettingsPath(const QString& localSettingsPath)
+{
+    return QFileInfo(localSettingsPath).absolutePath() + "/ParloNotices.ini";
 }
 
 QString scratchFolder(QString* error)

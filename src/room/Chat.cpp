@@ -3,6 +3,7 @@
 #include "agent/Agent.h"
 #include "app/Program.h"
 #include "engine/Room.h"
+#include "room/Notices.h"
 #include "startup/Login.h"
 #include "store/Paths.h"
 #include "store/RoomFiles.h"
@@ -140,6 +141,7 @@ Chat::Chat(app::Program& program)
     connect(engine_, &engine::Room::membersChanged, this, &Chat::checkifsame);
     connect(engine_, &engine::Room::roomGone, this, &Chat::transcriptMissing);
     connect(engine_, &engine::Room::failed, this, [this](const QString& message) { report(message); });
+    program_.notices().watch(this);
 }
 
 engine::Room& Chat::engineFor(const QString& roomName)
@@ -231,9 +233,10 @@ void Chat::Timer1_Timer()
 
 void Chat::readchat(const QByteArray& transcript, const store::text::TranscriptChange& change)
 {
-    if (change.kind == store::text::TranscriptChange::Kind::NewHead)
+    if (change.kind == store::text::TranscriptChange::Kind::NewHead) {
         Said->insertHead(change.head(transcript), transcript.size());
-    else
+        program_.notices().arrived(room(), engine_->othersLines(change.head(transcript)), UsrList->count());
+    } else
         Said->showWhole(transcript);
     checkagent(transcript);
 }

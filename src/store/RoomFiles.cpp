@@ -54,6 +54,13 @@ QString clearedLine()
     return QStringLiteral(" -- An Administrator has cleared the contents of this room. --");
 }
 
+bool isJoinedOrLeftLine(const QString& line)
+{
+    return line.startsWith(QStringLiteral(" -- ")) &&
+           (line.endsWith(QStringLiteral(" has joined this room. --")) ||
+            line.endsWith(QStringLiteral(" has left this room. --")));
+}
+
 QString memberEntry(const QString& nickname, const QString& loginName)
 {
     return nickname + QStringLiteral(" (") + loginName + QStringLiteral(")");

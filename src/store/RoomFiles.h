@@ -25,6 +25,8 @@ QString joinedLine(const QString& nickname);
 QString leftLine(const QString& nickname);
 QString createdLine(const QString& nickname);
 QString clearedLine();
+// A joined or left line, as the five above write them: the lines a busy room is full of.
+bool isJoinedOrLeftLine(const QString& line);
 
 // "Ann (jsmith)".
 QString memberEntry(const QString& nickname, const QString& loginName);

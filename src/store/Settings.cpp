@@ -6,8 +6,30 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSettings>
 
 namespace store {
+
+namespace {
+
+const QString noticesEnabledKey = QStringLiteral("Notices/NewLines");
+
+} // namespace
+
+bool NoticeSettings::enabled() const
+{
+    const QSettings file(filePath_, QSettings::IniFormat);
+    return file.value(noticesEnabledKey, true).toBool();
+}
+
+bool NoticeSettings::setEnabled(bool enabled)
+{
+    QDir().mkpath(QFileInfo(filePath_).absolutePath());
+    QSettings file(filePath_, QSettings::IniFormat);
+    file.setValue(noticesEnabledKey, enabled);
+    file.sync();
+    return file.status() == QSettings::NoError;
+}
 
 LocalSettings::LocalSettings(const QString& filePath, text::Codec codec)
     : folder_(QFileInfo(filePath).absolutePath()),

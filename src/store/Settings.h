@@ -31,6 +31,20 @@ private:
     text::Codec codec_;
 };
 
+// This client's choice whether new lines raise notices, in a settings file of its own. Notices are
+// on until the user turns them off.
+class NoticeSettings {
+public:
+    explicit NoticeSettings(const QString& filePath) : filePath_(filePath) {}
+
+    bool enabled() const;
+    // False when the file could not be written; the choice then holds until the program ends.
+    bool setEnabled(bool enabled);
+
+private:
+    QString filePath_;
+};
+
 // The global settings file: its first line, the enabled line, is "Yes" while the system is open and
 // otherwise the reason it is closed.
 namespace global {

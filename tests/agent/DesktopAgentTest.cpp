@@ -71,6 +71,8 @@ TEST_F(DesktopAgentTest, RequestsRunInOrderAndSpeakReturnsAtOnce)
     EXPECT_FALSE(window->isVisible());  // nothing happens inside the calls themselves
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->balloonText() == "Ann -- hello"; }, 5000));
+    // What a screen reader reads of the character: the words in its balloon.
+    EXPECT_EQ(window->accessibleDescription(), "Ann -- hello");
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->talking());
     EXPECT_EQ(window->pos(), start);

@@ -112,6 +112,7 @@ Client::Client(const StorePlace& place, const QString& loginName, const QString&
     parts.backends = &backends_;
     parts.dialogs = &dialogs;
     parts.agent = ownAgent ? ownAgent : &agent;
+    parts.notifier = &notifier;
     parts.loginName = loginName;
     parts.settingsPath = settingsPath;
     parts.scratchFolder = scratchFolder;

@@ -2,6 +2,7 @@
 
 #include "QtPrinters.h"
 #include "fakes/RecordingAgent.h"
+#include "fakes/RecordingNotifier.h"
 #include "ScriptedDialogs.h"
 
 #include "app/Program.h"
@@ -67,6 +68,7 @@ public:
     QString scratchFolder;
     ScriptedDialogs dialogs;
     agent::RecordingAgent agent;
+    platform::RecordingNotifier notifier;
 
 private:
     QString storeRoot_;

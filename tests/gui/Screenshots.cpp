@@ -1,5 +1,6 @@
 // Renders every screen of the program to <folder>/<screen>.png, filled as a person would see it.
 #include "fakes/RecordingAgent.h"
+#include "fakes/RecordingNotifier.h"
 #include "ScriptedDialogs.h"
 
 #include "admin/UserAdmin.h"
@@ -7,6 +8,7 @@
 #include "agent/DesktopAgent.h"
 #include "app/Program.h"
 #include "room/Chat.h"
+#include "room/Notices.h"
 #include "startup/EnterPW.h"
 #include "startup/Login.h"
 #include "startup/NewRoom.h"
@@ -24,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -91,6 +94,7 @@ struct Client {
         parts.backends = &backends;
         parts.dialogs = &dialogs;
         parts.agent = ownAgent ? ownAgent : &agent;
+        parts.notifier = &notifier;
         parts.loginName = login;
         parts.settingsPath = home + "/" + login + ".ini";
         parts.scratchFolder = home;
@@ -101,6 +105,7 @@ struct Client {
     store::Backends backends;
     ScriptedDialogs dialogs;
     agent::RecordingAgent agent;
+    platform::RecordingNotifier notifier;
     std::unique_ptr<app::Program> program;
 };
 
@@ -157,6 +162,10 @@ int main(int argc, char* argv[])
     room.Timer2->tick();
     room.Say->setText("See you there");
     ok &= save(room, folder, "Chat");
+    QMenu* trayMenu = ann.program->notices().trayMenu();
+    trayMenu->ensurePolished();
+    trayMenu->adjustSize();
+    ok &= save(*trayMenu, folder, "TrayMenu");
 
     ann.dialogs.answers = {ui::Answer::Yes};
     room.Leave->click();
