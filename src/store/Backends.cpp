@@ -74,7 +74,8 @@ RootReach Backends::reach(const QString& serverPath)
 {
     RootReach reach{locate(serverPath, mounts_), smbOptions_, std::nullopt};
     if (!reach.place.machine.isEmpty())
-        reach.login = logins_->known(SmbFileSystem::shareKeyOf(reach.place.machine, reach.place.share, smbOptions_));
+        reach.login = logins_->known(SmbFileSystem::shareKeyOf(reach.place.machine, reach.place.share, smbOptions_),
+                                     reach.place.machine);
     return reach;
 }
 
