@@ -69,7 +69,6 @@ Chat::Chat(app::Program& program)
     RoomName = ui::placed(new QLabel(QStringLiteral("Label1"), this), QStringLiteral("RoomName"), {444, 27, 85, 52});
     RoomName->setFont(ui::dialogFont(8.25, true));
     RoomName->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-    RoomName->setWordWrap(true);
     RoomName->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     Said = ui::placed(new ui::TranscriptView([this](const QByteArray& line) { return decode(line); }, this),
@@ -201,9 +200,15 @@ void Chat::showScreen()
     ui::present(this);
 }
 
+void Chat::setRoom(const QString& name)
+{
+    room_ = name;
+    ui::showFitted(RoomName, name);
+}
+
 QString Chat::room() const
 {
-    return RoomName->text();
+    return room_;
 }
 
 void Chat::report(const QString& message)
