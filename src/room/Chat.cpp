@@ -352,6 +352,7 @@ void Chat::loadagent()
         return;
     }
     characterReport_.succeeded();
+    character_->StandBeside(this);
     character_->Show();
     character_->Speak(QStringLiteral("Welcome to Parlo"));
     character_->MoveTo(320, 96);
