@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QWidget;
+
 namespace agent {
 
 // A speaking character on the desktop, as the room screen uses it. Requests queue behind one
@@ -13,6 +15,10 @@ public:
     virtual void Speak(const QString& text) = 0;
     // Moves to that screen point after the requests queued before it.
     virtual void MoveTo(int x, int y) = 0;
+    // The window the character belongs to, told before Show(). Where a window cannot place itself
+    // on the screen (Wayland), the character stands beside that window's lower right corner, and
+    // moves to a screen point take it there.
+    virtual void StandBeside(QWidget* window) = 0;
 };
 
 // The character facility: connect, load a character file under an identifier, get it, unload it.

@@ -1,6 +1,7 @@
 #include "agent/CharacterWindow.h"
 
 #include "platform/Compositor.h"
+#include "ui/Controls.h"
 
 #include <QBitmap>
 #include <QGuiApplication>
@@ -38,7 +39,7 @@ CharacterWindow::CharacterWindow(const QString& name, const CharacterLook& look)
     setAccessibleName(name);
     setAccessibleDescription(look.fullName);
     // A tooltip that looks like markup is shown as markup: the name from the file is shown as text.
-    setToolTip(QStringLiteral("<qt>%1</qt>").arg((look.fullName.isEmpty() ? name : look.fullName).toHtmlEscaped()));
+    setToolTip(ui::plainToolTip(look.fullName.isEmpty() ? name : look.fullName));
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
@@ -353,6 +354,30 @@ void CharacterWindow::paintName(QPainter& painter)
     painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
     painter.setPen(Qt::white);
     painter.drawText(pill, Qt::AlignCenter, text);
+}
+
+QPoint placeBeside(const QRect& window, const QSize& character)
+{
+    // A popup's corner must lie within its window, else the desktop puts it where it likes.
+    return {window.right(), std::max(window.top(), window.bottom() + 1 - character.height())};
+}
+
+void CharacterWindow::standBeside(QWidget* window)
+{
+    QWidget* top = window->window();
+    top->winId();
+    if (windowType() != Qt::ToolTip) {
+        const bool shown = isVisible();
+        // A popup may take no focus, keeps above its window and has no frame, as the character does.
+        setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+        winId();
+        windowHandle()->setTransientParent(top->windowHandle());
+        if (shown)
+            show();
+    }
+    // A popup is placed relative to its window, in the window's own coordinates as the platform
+    // knows them (on Wayland its origin, wherever the desktop put it).
+    move(placeBeside(top->windowHandle()->frameGeometry(), size()));
 }
 
 // The user may drag the character elsewhere.

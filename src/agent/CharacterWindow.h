@@ -8,6 +8,10 @@
 
 namespace agent {
 
+// Where the character's window stands beside a window with the frame `window`: from its right edge
+// on, its foot level with the window's lower edge (or its top with the top of a lower window).
+QPoint placeBeside(const QRect& window, const QSize& character);
+
 // The character on the desktop: a small frameless window that stays on top, with the figure, its
 // name and a speech balloon above it. It never takes the keyboard focus from the chat.
 class CharacterWindow : public QWidget {
@@ -25,6 +29,10 @@ public:
     // Where the desktop does not blend see-through windows (an X desktop without a compositor), a
     // half-transparent edge pixel shows over black; the window then draws its edges opaque instead.
     void setDesktopBlends(bool blends);
+
+    // From now on the window belongs to `window` and stands beside it: for the desktop, a popup of
+    // that window, the one kind of window Wayland lets an application place (relative to its own).
+    void standBeside(QWidget* window);
 
     // Opens the balloon with `text` and moves the mouth until stopTalking().
     void startTalking(const QString& text);

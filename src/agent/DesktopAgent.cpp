@@ -1,5 +1,7 @@
 #include "agent/DesktopAgent.h"
 
+#include "platform/Compositor.h"
+
 #include <QFileInfo>
 #include <QPropertyAnimation>
 #include <QtDebug>
@@ -53,6 +55,14 @@ void DesktopCharacter::MoveTo(int x, int y)
     add({Request::Kind::Move, {}, QPoint(x, y)});
 }
 
+void DesktopCharacter::StandBeside(QWidget* window)
+{
+    if (unloaded_ || !window || platform::windowsPlaceThemselves())
+        return;
+    beside_ = window;
+    window_->standBeside(window);
+}
+
 void DesktopCharacter::unload()
 {
     unloaded_ = true;
@@ -94,6 +104,12 @@ void DesktopCharacter::runNext()
         break;
     case Request::Kind::Move: {
         const QString done = QStringLiteral("move: %1,%2").arg(request.point.x()).arg(request.point.y());
+        if (beside_) {
+            // The point means nothing where the window cannot place itself.
+            window_->standBeside(beside_);
+            finish(done);
+            break;
+        }
         auto* glide = new QPropertyAnimation(window_.get(), "pos", this);
         glide->setDuration(moveMs);
         glide->setEasingCurve(QEasingCurve::InOutCubic);

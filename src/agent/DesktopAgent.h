@@ -30,6 +30,7 @@ public:
     void Show() override;
     void Speak(const QString& text) override;
     void MoveTo(int x, int y) override;
+    void StandBeside(QWidget* window) override;
 
     // Takes the character off the desktop for good; later requests do nothing.
     void unload();
@@ -55,6 +56,7 @@ private:
     void finish(const QString& request);
 
     std::unique_ptr<CharacterWindow> window_;
+    QPointer<QWidget> beside_;  // where windows cannot place themselves: the window it stands beside
     std::unique_ptr<Voice> voice_;
     QString voiceName_;
     std::deque<Request> queue_;

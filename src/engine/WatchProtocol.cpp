@@ -30,6 +30,8 @@ QByteArray WatchRequest::encode() const
                      line("timeout", QString::number(options.timeoutMs));
     if (login)
         out += line("user", login->user) + line("domain", login->domain) + line("password", login->password);
+    if (login && login->ticket)
+        out += line("ticket", QStringLiteral("yes"));
     return out + "end\n";
 }
 
@@ -48,6 +50,8 @@ std::optional<WatchRequest> WatchRequest::read(std::FILE* input)
             request.options.port = quint16(value.toUInt(&number));
         else if (key == "timeout")
             request.options.timeoutMs = value.toInt(&number);
+        else if (key == "ticket" && value == "yes" && request.login)
+            request.login->ticket = true;
         else if (key == "user")
             request.login.emplace().user = value;
         else if (key == "domain" && request.login)

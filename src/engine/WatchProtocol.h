@@ -15,7 +15,8 @@ namespace engine {
 // helper's stdin, never on its command line or in its environment, where others could read it.
 //
 // To the helper (stdin), after which the pipe stays open; the helper ends when it is closed:
-//   folder <smb url>   port <n>   timeout <ms>   [user <name>   domain <name>   password <text>]   end
+//   folder <smb url>   port <n>   timeout <ms>   [user <name>   domain <name>   password <text>
+//   [ticket yes]]      end         (ticket: the user's Kerberos ticket instead of the password)
 // From the helper (stdout):
 //   ready              the folder is watched from now on
 //   changed <name>     something in the folder changed: the name of the file

@@ -40,4 +40,9 @@ bool desktopBlendsWindows()
     return xCompositorRuns(x11->connection(), 0);
 }
 
+bool windowsPlaceThemselves()
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 } // namespace platform

@@ -70,7 +70,6 @@ Chat::Chat(app::Program& program)
     RoomName = ui::placed(new QLabel(QStringLiteral("Label1"), this), QStringLiteral("RoomName"), {444, 27, 85, 52});
     RoomName->setFont(ui::dialogFont(8.25, true));
     RoomName->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-    RoomName->setWordWrap(true);
     RoomName->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     Said = ui::placed(new ui::TranscriptView([this](const QByteArray& line) { return decode(line); }, this),
@@ -203,9 +202,15 @@ void Chat::showScreen()
     ui::present(this);
 }
 
+void Chat::setRoom(const QString& name)
+{
+    room_ = name;
+    ui::showFitted(RoomName, name);
+}
+
 QString Chat::room() const
 {
-    return RoomName->text();
+    return room_;
 }
 
 void Chat::report(const QString& message)
@@ -350,6 +355,7 @@ void Chat::loadagent()
         return;
     }
     characterReport_.succeeded();
+    character_->StandBeside(this);
     character_->Show();
     character_->Speak(QStringLiteral("Welcome to Parlo"));
     character_->MoveTo(320, 96);

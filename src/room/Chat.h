@@ -59,6 +59,9 @@ public:
     const QString& usersText() const { return users_; }
     void setUsers(const QString& text);
 
+    // The room the screen is in, shown (shortened where it is long) above the member list.
+    void setRoom(const QString& name);
+
     // Administrators get the Clear button, shown below a shorter member list.
     void showAdministratorControls();
     void showScreen();
@@ -88,6 +91,7 @@ private:
     QString room() const;
 
     app::Program& program_;
+    QString room_;
     QString said_;
     engine::Room* engine_;
     QString users_;

@@ -304,7 +304,7 @@ void Login::showRoom(const QString& room)
     program_.newRoom().hide();
     room::Chat& chat = program_.chat();
     chat.setWindowTitle(room);
-    chat.RoomName->setText(room);
+    chat.setRoom(room);
     chat.showScreen();
     chat.Timer1->setEnabled(true);
     chat.Timer2->setEnabled(true);

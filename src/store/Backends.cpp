@@ -94,7 +94,8 @@ RootReach Backends::reach(const QString& serverPath)
     const RootPlace place = locate(serverPath, mounts_);
     RootReach reach{place, smbOptionsFor(place, smbOptions_), std::nullopt};
     if (!place.machine.isEmpty())
-        reach.login = logins_->known(SmbFileSystem::shareKeyOf(place.machine, place.share, reach.smbOptions));
+        reach.login =
+            logins_->known(SmbFileSystem::shareKeyOf(place.machine, place.share, reach.smbOptions), place.machine);
     return reach;
 }
 

@@ -1,7 +1,9 @@
 #include "store/SmbFileSystem.h"
 
+#include "platform/KerberosTicket.h"
 #include "store/StoreError.h"
 
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <libsmbclient.h>
@@ -50,6 +52,31 @@ bool isConnectionError(int error)
     default:
         return false;
     }
+}
+
+// The server itself cannot be reached: logging in another way would only fail again.
+bool isUnreachable(int error)
+{
+    switch (error) {
+    case ETIMEDOUT:
+    case ECONNREFUSED:
+    case EHOSTUNREACH:
+    case EHOSTDOWN:
+    case ENETUNREACH:
+    case ENETDOWN:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Kerberos needs the machine's own name: libsmbclient does not try it with an address ("192.0.2.7",
+// "fd00::2") or "localhost".
+bool takesNoTicket(const QString& machine)
+{
+    static const QRegularExpression ipv4(QStringLiteral("^[0-9]{1,3}(\\.[0-9]{1,3}){3}$"));
+    return machine.contains(':') || ipv4.match(machine).hasMatch() ||
+           machine.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0;
 }
 
 QString reasonOf(int error, int timeoutMs)
@@ -105,19 +132,33 @@ void authenticate(SMBCCTX* context, const char*, const char*, char* workgroup, i
 
 } // namespace
 
-std::optional<SmbCredentials> SmbLogins::known(const QString& shareKey)
+std::optional<SmbCredentials> SmbLogins::known(const QString& shareKey, const QString& machine)
 {
     const auto found = given_.find(shareKey);
     if (found != given_.end())
         return *found;
-    if (!keyring_ || refusedFromKeyring_.contains(shareKey))
-        return std::nullopt;
-    std::optional<SmbCredentials> remembered = keyring_->load(shareKey);
+    std::optional<SmbCredentials> remembered = keyring_ && !refusedFromKeyring_.contains(shareKey)
+                                                   ? keyring_->load(shareKey)
+                                                   : std::nullopt;
     if (remembered) {
         remembered->remember = true;
         given_.insert(shareKey, *remembered);
+        return remembered;
     }
-    return remembered;
+    if (refusedTicket_.contains(shareKey) || takesNoTicket(machine))
+        return std::nullopt;
+    const std::optional<QString> holder = platform::kerberosTicketHolder();
+    if (!holder)
+        return std::nullopt;
+    SmbCredentials ticket;
+    ticket.user = *holder;
+    ticket.ticket = true;
+    return ticket;
+}
+
+void SmbLogins::ticketRefused(const QString& shareKey)
+{
+    refusedTicket_.insert(shareKey, true);
 }
 
 std::optional<SmbCredentials> SmbLogins::ask(const QString& shareKey, const QString& shareText)
@@ -203,6 +244,12 @@ SMBCCTX* SmbFileSystem::newContext(Options options, const std::optional<SmbCrede
     // A refused name or password must be an error, never a quiet guest session.
     smbc_setOptionNoAutoAnonymousLogin(context, true);
     smbc_setOptionUseCCache(context, false);
+    if (*login && (*login)->ticket) {
+        // Given the ticket's holder and no password, libsmbclient takes the ticket from the
+        // user's credential cache; it must not go on to try a password or guest in its place.
+        smbc_setOptionUseKerberos(context, true);
+        smbc_setOptionFallbackAfterKerberos(context, false);
+    }
     smbc_setTimeout(context, options.timeoutMs);
     smbc_setPort(context, options.port);
     if (!smbc_init_context(context)) {
@@ -263,25 +310,47 @@ void SmbFileSystem::fail(const QString& action, const QString& path, int error)
     throw StoreError::failed(action, displayPath(path), reason);
 }
 
+void SmbFileSystem::openContext(const QString& action, const QString& path)
+{
+    const bool ticket = credentials_ && credentials_->ticket;
+    if (context_ && contextUsesTicket_ == ticket)
+        return;
+    disconnect();
+    SMBCCTX* context = newContext(options_, &credentials_);
+    if (!context)
+        fail(action, path, errno);
+    context_ = context;
+    contextUsesTicket_ = ticket;
+}
+
 void SmbFileSystem::connect(const QString& action, const QString& path)
 {
     if (broken_)
         disconnect();
-    if (!context_) {
-        SMBCCTX* context = newContext(options_, &credentials_);
-        if (!context)
-            fail(action, path, errno);
-        context_ = context;
-        connected_ = false;
-    }
-    if (connected_)
+    if (context_ && connected_)
         return;
 
-    // Guests first; a share that refuses them is asked for a name and password once.
     const QString refusedReason = QStringLiteral("the user name or password was not accepted");
-    credentials_ = logins_->known(shareKey_);
     const QByteArray shareUrl = urlOf(machine_, share_, {}).toUtf8();
     struct stat info {};
+    credentials_ = logins_->known(shareKey_, machine_);
+    if (credentials_ && credentials_->ticket) {
+        openContext(action, path);
+        if (smbc_getFunctionStat(context_)(context_, shareUrl.constData(), &info) == 0) {
+            connected_ = true;
+            return;
+        }
+        const int error = errno;
+        if (isUnreachable(error))
+            fail(action, path, error);
+        // The share does not take the ticket (no domain, or no way to the domain's servers): on as
+        // without one.
+        logins_->ticketRefused(shareKey_);
+        credentials_ = logins_->known(shareKey_, machine_);
+    }
+    openContext(action, path);
+
+    // Guests first; a share that refuses them is asked for a name and password once.
     if (smbc_getFunctionStat(context_)(context_, shareUrl.constData(), &info) == 0) {
         connected_ = true;
         return;

@@ -21,6 +21,8 @@ struct SmbCredentials {
     QString password;
     // Kept in the desktop's keyring for later runs (when typed), or taken from it (when known).
     bool remember = false;
+    // The user's Kerberos ticket, held by `user`, instead of a password.
+    bool ticket = false;
 };
 
 // Where names and passwords are remembered between runs: the desktop's keyring, never a file.
@@ -42,19 +44,24 @@ using SmbCredentialsPrompt = std::function<std::optional<SmbCredentials>(const Q
 // again; a declined question is not asked again until forgetDeclined(). With a keyring, an answer
 // the share accepted is remembered there when the user asked for it (and forgotten when not), and
 // a remembered one is used before guest; a remembered one that the share refuses is asked anew.
+// Without either, the user's Kerberos ticket is used before guest where there is one, until a
+// share refuses it.
 class SmbLogins {
 public:
     void setPrompt(SmbCredentialsPrompt prompt) { prompt_ = std::move(prompt); }
     void setKeyring(std::shared_ptr<SmbKeyring> keyring) { keyring_ = std::move(keyring); }
 
-    // What to log in to the share with: what this run was given, else what the keyring remembers,
-    // else guest (nothing).
-    std::optional<SmbCredentials> known(const QString& shareKey);
+    // What to log in to the share on `machine` with: what this run was given, else what the
+    // keyring remembers, else the user's Kerberos ticket, else guest (nothing). The ticket only
+    // where the machine is named: Kerberos cannot log in to an address or to localhost.
+    std::optional<SmbCredentials> known(const QString& shareKey, const QString& machine);
     // Asks the user; nothing when there is nobody to ask or the user declines.
     std::optional<SmbCredentials> ask(const QString& shareKey, const QString& shareText);
     // The share let the user in with what known() or ask() gave.
     void accepted(const QString& shareKey);
     void refused(const QString& shareKey);
+    // The share did not let the user in with the Kerberos ticket.
+    void ticketRefused(const QString& shareKey);
     // The user tries again: a share whose question was declined is asked once more.
     void forgetDeclined() { declined_.clear(); }
 
@@ -62,6 +69,7 @@ private:
     SmbCredentialsPrompt prompt_;
     std::shared_ptr<SmbKeyring> keyring_;
     QHash<QString, bool> refusedFromKeyring_;  // not taken from the keyring again this run
+    QHash<QString, bool> refusedTicket_;       // the ticket is not offered again this run
     QHash<QString, SmbCredentials> given_;
     QHash<QString, bool> declined_;
     bool asking_ = false;
@@ -105,8 +113,8 @@ public:
     // The key SmbLogins knows a share by.
     static QString shareKeyOf(const QString& machine, const QString& share, Options options);
     // A new libsmbclient context set up as every connection of the program is: the options' port
-    // and timeout, logging in with `*login` (guest when it holds nothing), and never quietly as a
-    // guest when a name and password are refused. `login` must outlive the context. nullptr, with
+    // and timeout, logging in with `*login` (guest when it holds nothing; with the Kerberos ticket
+    // alone when it says so), and never quietly as a guest when a name and password are refused. `login` must outlive the context. nullptr, with
     // errno set, when it cannot be made.
     static _SMBCCTX* newContext(Options options, const std::optional<SmbCredentials>* login);
 
@@ -128,6 +136,9 @@ private:
     // Opens an existing file for writing, lets `change` work on it (0, or the error) and closes it.
     void changeExisting(const QString& path, const std::function<int(_SMBCCTX*, struct _SMBCFILE*)>& change);
 
+    // A context for logging in with credentials_, made anew when that changes between the ticket
+    // and a name and password or guest.
+    void openContext(const QString& action, const QString& path);
     void connect(const QString& action, const QString& path);
     void disconnect();
     [[noreturn]] void fail(const QString& action, const QString& path, int error);
@@ -140,6 +151,7 @@ private:
     Options options_;
     _SMBCCTX* context_ = nullptr;
     bool connected_ = false;
+    bool contextUsesTicket_ = false;
     bool broken_ = false;   // the connection failed; it is dropped at the next operation
     std::optional<SmbCredentials> credentials_;
 };

@@ -11,6 +11,9 @@
 #include <QShortcut>
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
+#include <QTextLayout>
+
+#include <algorithm>
 
 namespace ui {
 
@@ -124,6 +127,37 @@ bool CaselessItem::operator<(const QListWidgetItem& other) const
 void showPlainText(QLabel* label)
 {
     label->setTextFormat(Qt::PlainText);
+}
+
+QString plainToolTip(const QString& text)
+{
+    return QStringLiteral("<qt>%1</qt>").arg(text.toHtmlEscaped());
+}
+
+void showFitted(QLabel* label, const QString& text)
+{
+    // The lines are broken here, not by the label: a word wider than the box is broken too.
+    const QRect box = label->contentsRect();
+    const QFontMetrics metrics(label->font());
+    const int maxLines = std::max(1, box.height() / metrics.lineSpacing());
+    QTextLayout layout(text, label->font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(box.width());
+        if (lines.size() == maxLines - 1 && line.textStart() + line.textLength() < text.size()) {
+            lines << metrics.elidedText(text.mid(line.textStart()), Qt::ElideRight, box.width());
+            break;
+        }
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    label->setWordWrap(false);
+    label->setText(lines.join('\n'));
+    label->setToolTip(plainToolTip(text));
 }
 
 QLabel* label(QWidget* parent, const QString& name, const QString& caption)

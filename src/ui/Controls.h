@@ -64,6 +64,13 @@ public:
 // from the store, which must never turn into markup, a link or a picture.
 void showPlainText(QLabel* label);
 
+// A tooltip that shows `text` as it is, even when it looks like markup.
+QString plainToolTip(const QString& text);
+
+// Shows `text` in `label` wrapped to the label's box as it is now; what does not fit ends the last
+// line that fits with an ellipsis. The tooltip holds the whole text.
+void showFitted(QLabel* label, const QString& text);
+
 // A label named `name`, showing `caption` as plain text.
 QLabel* label(QWidget* parent, const QString& name, const QString& caption);
 

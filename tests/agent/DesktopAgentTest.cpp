@@ -225,6 +225,25 @@ TEST(CharacterWindow, DrawsNoHalfTransparentEdgeWhereTheDesktopDoesNotBlend)
     EXPECT_GT(qGray(pixels.pixel(100, 90)), 200);
 }
 
+// Where a window cannot place itself, the character stands beside the room window's lower right
+// corner: right of the window from its last column on (a popup's corner must lie within its
+// window), its foot level with the window's lower edge, and never above a window lower than itself.
+TEST(CharacterWindow, StandsBesideTheLowerRightCornerOfItsWindow)
+{
+    const QSize character(330, 270);
+    for (const QRect window : {QRect(0, 0, 610, 451), QRect(1500, 40, 610, 451), QRect(-200, 300, 400, 120)}) {
+        const QRect stands(agent::placeBeside(window, character), character);
+        SCOPED_TRACE(QStringLiteral("%1,%2 %3x%4").arg(window.x()).arg(window.y()).arg(window.width()).arg(window.height()).toStdString());
+        EXPECT_EQ(stands.intersected(window).width(), 1);
+        EXPECT_GT(stands.right(), window.right());
+        EXPECT_TRUE(window.contains(stands.topLeft()));
+        if (window.height() >= character.height())
+            EXPECT_EQ(stands.bottom(), window.bottom());
+        else
+            EXPECT_EQ(stands.top(), window.top());
+    }
+}
+
 // The fake for the screens' tests keeps the promises the real character facility keeps.
 TEST(RecordingAgent, BehavesLikeTheRealOneAndWritesEveryCall)
 {

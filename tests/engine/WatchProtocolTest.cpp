@@ -60,6 +60,19 @@ TEST(WatchProtocol, AGuestRequestHasNoLogin)
     EXPECT_FALSE(back->login);
 }
 
+TEST(WatchProtocol, ATicketLoginGoesOverAsATicket)
+{
+    store::SmbCredentials ticket;
+    ticket.user = QStringLiteral("ann@PARLO.TEST");
+    ticket.ticket = true;
+    const std::optional<WatchRequest> back = readBack(WatchRequest{QStringLiteral("smb://fs1/chat"), {}, ticket}.encode());
+    ASSERT_TRUE(back);
+    ASSERT_TRUE(back->login);
+    EXPECT_TRUE(back->login->ticket);
+    EXPECT_EQ(back->login->user, ticket.user);
+    EXPECT_TRUE(back->login->password.isEmpty());
+}
+
 TEST(WatchProtocol, WhatIsNotAWholeRequestIsRefused)
 {
     const QByteArray cases[] = {
@@ -68,6 +81,7 @@ TEST(WatchProtocol, WhatIsNotAWholeRequestIsRefused)
         "port 445\nend\n",                                 // no folder
         "folder smb%3A%2F%2Ffs1%2Fchat\nport many\nend\n",
         "folder smb%3A%2F%2Ffs1%2Fchat\nshell rm\nend\n",
+        "folder smb%3A%2F%2Ffs1%2Fchat\nticket no\nend\n",
     };
     for (const QByteArray& bytes : cases) {
         SCOPED_TRACE(bytes.toStdString());

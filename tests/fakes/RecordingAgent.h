@@ -2,6 +2,8 @@
 
 #include "agent/Agent.h"
 
+#include <QWidget>
+
 #include <QStringList>
 
 #include <functional>
@@ -23,6 +25,7 @@ public:
         void Show() override { write("Show"); }
         void Speak(const QString& text) override { write("Speak " + text); }
         void MoveTo(int x, int y) override { write(QStringLiteral("MoveTo %1,%2").arg(x).arg(y)); }
+        void StandBeside(QWidget* window) override { write("StandBeside " + window->objectName()); }
         bool loaded = true;
 
     private:

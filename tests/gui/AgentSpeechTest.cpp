@@ -22,8 +22,8 @@ const QString withoutCharacter =
 // What loading a character from `file` asks of the character facility, in order.
 QStringList welcome(const QString& file)
 {
-    return {"setConnected true", "Load Merlin " + file, "Characters Merlin", "Show", "Speak Welcome to Parlo",
-            "MoveTo 320,96"};
+    return {"setConnected true", "Load Merlin " + file, "Characters Merlin", "StandBeside Chat", "Show",
+            "Speak Welcome to Parlo", "MoveTo 320,96"};
 }
 
 class AgentSpeechTest : public GuiTest {

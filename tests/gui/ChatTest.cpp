@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextDocumentFragment>
 #include <QTest>
 
 namespace {
@@ -334,6 +335,50 @@ TEST_F(ChatTest, QuitLeavesThenEnds)
     EXPECT_TRUE(ann->ended());
     EXPECT_TRUE(bytes("Rooms/Lobby.txt").startsWith(" -- Ann has left this room. --\r\n"));
     EXPECT_EQ(bytes("Lists/Lobby.txt"), QByteArray("End of List\r\n"));
+}
+
+// The room's name above the member list fits its label: a long one is cut short with an ellipsis
+// and is whole in the tooltip, while the room itself is still the one of the whole name.
+TEST_F(ChatTest, ARoomNameFitsItsLabelAndTheRoomKeepsItsWholeName)
+{
+    const struct {
+        QString room;
+        bool cut;
+    } cases[] = {
+        {"Lobby", false},
+        {"Sales and marketing, second floor east wing, weekly planning", true},
+        {"Averyveryverylongroomnamewithoutanyplacetobreakit", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.room.toStdString());
+        makeRoom(c.room, "Ann");
+        auto ann = client("ann");
+        ann->start();
+        ann->enter("Ann", c.room);
+        ASSERT_TRUE(ann->chat().isVisible());
+        QLabel* label = ann->chat().RoomName;
+        const QString shown = label->text();
+        if (c.cut) {
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+            EXPECT_NE(QString(shown).remove('\n').remove(' '), QString(c.room).remove(' '));
+        } else {
+            EXPECT_EQ(shown, c.room);
+        }
+        const QFontMetrics metrics(label->font());
+        const QStringList lines = shown.split('\n');
+        EXPECT_LE(lines.size() * metrics.lineSpacing(), label->contentsRect().height());
+        for (const QString& line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), label->contentsRect().width()) << line.toStdString();
+        EXPECT_EQ(QTextDocumentFragment::fromHtml(label->toolTip()).toPlainText(), c.room);
+
+        ann->chat().Say->setText("hello");
+        ann->chat().CommandButton1->click();
+        EXPECT_TRUE(bytes("Rooms/" + c.room + ".txt").startsWith("Ann -- hello\r\n"));
+        EXPECT_EQ(bytes("Lists/" + c.room + ".txt"), QByteArray("Ann (ann)\r\nEnd of List"));
+        ann->chat().Leave->click();
+        EXPECT_TRUE(bytes("Rooms/" + c.room + ".txt").startsWith(" -- Ann has left this room. --\r\n"));
+        EXPECT_EQ(bytes("Lists/" + c.room + ".txt"), QByteArray("End of List\r\n"));
+    }
 }
 
 TEST_F(ChatTest, WindowCloseLeavesTheRoom)

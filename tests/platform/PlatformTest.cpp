@@ -1,7 +1,10 @@
+#include "KerberosCache.h"
+#include "platform/KerberosTicket.h"
 #include "platform/Locations.h"
 #include "platform/LoginName.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -57,6 +60,41 @@ TEST(Platform, TheLoginNameIsTheBareAccountName)
     };
     for (const Case& c : cases)
         EXPECT_EQ(platform::bareAccountName(QString::fromUtf8(c.account)), QString::fromUtf8(c.login)) << c.account;
+}
+
+// Only a ticket-granting ticket of the user's own realm that has not expired lets a share be
+// logged in to with no question; any other cache, or none, leaves logging in as it was.
+TEST(Platform, AKerberosTicketIsOnlyAValidTicketGrantingTicketOfTheUsersRealm)
+{
+    using Ticket = FakeCredentialCache::Ticket;
+    const Ticket valid{"krbtgt/PARLO.TEST@PARLO.TEST", 3600};
+    const struct {
+        const char* what;
+        std::optional<QList<Ticket>> tickets;
+        bool usable;
+    } cases[] = {
+        {"no cache", std::nullopt, false},
+        {"an empty cache", QList<Ticket>{}, false},
+        {"a valid ticket-granting ticket", QList<Ticket>{valid}, true},
+        {"one behind a service ticket", QList<Ticket>{{"cifs/fs1.parlo.test@PARLO.TEST", 3600}, valid}, true},
+        {"an expired one", QList<Ticket>{{"krbtgt/PARLO.TEST@PARLO.TEST", -60}}, false},
+        {"one of another realm", QList<Ticket>{{"krbtgt/OTHER.TEST@PARLO.TEST", 3600}}, false},
+        {"one from another realm", QList<Ticket>{{"krbtgt/PARLO.TEST@OTHER.TEST", 3600}}, false},
+        {"a service ticket alone", QList<Ticket>{{"cifs/fs1.parlo.test@PARLO.TEST", 3600}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const FakeCredentialCache cache(c.tickets);
+        EXPECT_EQ(platform::kerberosTicketHolder(), c.usable ? std::optional<QString>("ann@PARLO.TEST") : std::nullopt);
+    }
+
+    // A file that is no credential cache at all.
+    const FakeCredentialCache cache(std::nullopt);
+    QFile garbage(cache.path());
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write("not a credential cache\n");
+    garbage.close();
+    EXPECT_FALSE(platform::kerberosTicketHolder());
 }
 
 TEST(Platform, LocalSettingsLiveInTheConfigFolder)

@@ -1,15 +1,21 @@
 // The store on a real Samba server through SmbFileSystem, checked with the smbclient command-line
 // client: bytes both ways, names as typed, letter case, and logging in.
+#include "KerberosCache.h"
 #include "SambaFixture.h"
 
 #include "store/Backends.h"
 #include "store/StoreError.h"
 
 #include <QCoreApplication>
+#include <QSysInfo>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
 
 using namespace store;
 
@@ -202,6 +208,75 @@ TEST_F(LoginTest, DecliningToGiveANameLeavesTheShareClosedWithoutAskingAgain)
     const QString message =
         messageOf([&] { unattended.forServerPath(samba.serverPath("parlo-user")).fileExists("\\x.txt"); });
     EXPECT_TRUE(message.contains("lets no guests in")) << message.toStdString();
+}
+
+// A Kerberos ticket is offered only where the user's cache holds a valid one, and only to a share
+// named by its machine's name: Kerberos does not work with an address or localhost.
+TEST_F(LoginTest, ATicketIsOfferedOnlyWhereItCanWork)
+{
+    using Ticket = FakeCredentialCache::Ticket;
+    const auto offered = [](const std::optional<SmbCredentials>& login) { return login && login->ticket; };
+    for (const auto& tickets : {std::optional<QList<Ticket>>(), std::optional(QList<Ticket>{{"krbtgt/PARLO.TEST@PARLO.TEST", -60}})}) {
+        const FakeCredentialCache cache(tickets);
+        EXPECT_FALSE(backends.reach("fs1\\chat").login);
+    }
+
+    const FakeCredentialCache cache(QList<Ticket>{{"krbtgt/PARLO.TEST@PARLO.TEST", 3600}});
+    const std::optional<SmbCredentials> named = backends.reach("fs1\\chat").login;
+    ASSERT_TRUE(offered(named));
+    EXPECT_EQ(named->user, "ann@PARLO.TEST");
+    EXPECT_TRUE(named->password.isEmpty());
+    for (const QString machine : {"127.0.0.1", "::1", "[fd00::2]", "LOCALHOST"})
+        EXPECT_FALSE(offered(backends.reach(machine + "\\chat").login)) << machine.toStdString();
+
+    // And with no ticket offered, the shares of this server log in as they always did.
+    freshRoot().replace("\\Guest.txt", "g");
+    answers << right();
+    userRoot().fileExists("\\x.txt");
+    EXPECT_EQ(asked.size(), 1);
+}
+
+// A share that does not take the ticket (this server is in no domain, and there is no key server
+// for the ticket's realm) is logged in to as without one: guest, else the question. A ticket that a
+// share takes cannot be tried here: that needs a domain's key server.
+TEST_F(LoginTest, AShareThatDoesNotTakeTheTicketIsLoggedInToAsWithoutOne)
+{
+    // Kerberos needs the server by name; this machine's own name must lead to the server.
+    const QString machine = QSysInfo::machineHostName();
+    addrinfo* found = nullptr;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    const bool loopback = getaddrinfo(machine.toUtf8().constData(), nullptr, &hints, &found) == 0 && found &&
+                          reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr.s_addr == htonl(INADDR_LOOPBACK);
+    if (found)
+        freeaddrinfo(found);
+    if (!loopback)
+        GTEST_SKIP() << machine.toStdString() << " is not 127.0.0.1 here, where the test server listens";
+    const auto onServer = [&](const QString& share, const QString& folder = {}) {
+        return samba.serverPath(share, folder).replace("127.0.0.1", machine);
+    };
+
+    const FakeCredentialCache cache(QList<FakeCredentialCache::Ticket>{{"krbtgt/PARLO.TEST@PARLO.TEST", 3600}});
+    for (const QString share : {"parlo", "parlo-user"}) {
+        const std::optional<SmbCredentials> login = backends.reach(onServer(share)).login;
+        ASSERT_TRUE(login && login->ticket) << share.toStdString();
+    }
+
+    folder = samba.freshFolder("parlo");
+    backends.forServerPath(onServer("parlo", folder)).replace("\\Guest.txt", "g");
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_FALSE(backends.reach(onServer("parlo")).login);
+    EXPECT_TRUE(samba.list("parlo", folder, true).contains("Guest.txt"));
+
+    answers << right();
+    const QString name = QStringLiteral("ticket-%1.txt").arg(QCoreApplication::applicationPid());
+    backends.forServerPath(onServer("parlo-user")).replace("\\" + name, "kept");
+    EXPECT_EQ(asked, QStringList{"\\\\" + machine + "\\parlo-user"});
+    const std::optional<SmbCredentials> typed = backends.reach(onServer("parlo-user")).login;
+    ASSERT_TRUE(typed);
+    EXPECT_FALSE(typed->ticket);
+    EXPECT_EQ(typed->user, samba.user());
+    EXPECT_TRUE(samba.list("parlo-user", {}, true, true).contains(name));
 }
 
 } // namespace
