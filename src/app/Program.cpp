@@ -16,13 +16,26 @@
 #include "store/Settings.h"
 #include "store/SmbFileSystem.h"
 #include "store/Store.h"
+#include "store/StoreThread.h"
+#include "ui/FailureReport.h"
 #include "ui/QtDialogs.h"
 #include "ui/Timer.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QThread>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace app {
+
+namespace {
+
+// How long the last steps of a program that is ending may take.
+constexpr int leaveStepsMs = 10000;
+
+} // namespace
 
 Program::Program(Parts parts)
     : backends_(parts.backends),
@@ -44,8 +57,32 @@ Program::Program(Parts parts)
         ownAgent_ = std::make_unique<agent::DesktopAgent>();
         agent_ = ownAgent_.get();
     }
-    backends_->setCredentialsPrompt([this](const QString& share) { return askShareLogin(share); });
+    shareLostReport_ = std::make_unique<ui::FailureReport>(*dialogs_);
+    backends_->setCredentialsPrompt([this](const QString& share) {
+        if (QThread::currentThread() == thread())
+            return askShareLogin(share);
+        // Asked on the store's thread: the dialog opens on the windows' thread, which is waiting for
+        // the store in an event loop or idle in its own, and so answers.
+        std::optional<store::SmbCredentials> answer;
+        QMetaObject::invokeMethod(this, [&] { answer = askShareLogin(share); }, Qt::BlockingQueuedConnection);
+        return answer;
+    });
     store_ = std::make_unique<store::Store>(*backends_);
+    if (parts.storeThread) {
+        storeThread_ = std::make_unique<store::StoreThread>();
+        // Results come in as a procedure of their own: never while another runs or a dialog is open,
+        // and not at all once the program has ended.
+        storeThread_->setGate([this](const std::function<void()>& done) {
+            if (guard_.stopped())
+                return true;
+            if (guard_.busy())
+                return false;
+            ui::OneThread::Scope scope(guard_);
+            done();
+            return true;
+        });
+        store_->setThread(storeThread_.get());
+    }
     localSettings_ = std::make_unique<store::LocalSettings>(
         parts.settingsPath.value_or(platform::localSettingsPath()), store_->codec());
     loginName_ = parts.loginName.value_or(platform::loginName());
@@ -54,6 +91,9 @@ Program::Program(Parts parts)
 
 Program::~Program()
 {
+    // The store's work ends before what it works with and for.
+    guard_.stop();
+    storeThread_.reset();
     backends_->setCredentialsPrompt({});
 }
 
@@ -98,6 +138,14 @@ int Program::run()
     running_ = true;
     const int code = QCoreApplication::exec();
     running_ = false;
+    // The windows are closed; steps still queued for the store, such as leaving the room, get a
+    // while to finish. A share that does not answer is not waited for: the process ends without
+    // them, and without tearing down a thread that is stuck in it.
+    if (storeThread_ && !storeThread_->finish(leaveStepsMs)) {
+        std::fputs("parlo: the share does not answer; ending without the last steps\n", stderr);
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
     return code;
 }
 

@@ -13,8 +13,8 @@ class QWidget;
 
 namespace admin { class frmRoomAdmin; class UserAdmin; }
 namespace agent { class Agent; }
-namespace store { class Backends; class LocalSettings; class Store; struct SmbCredentials; }
-namespace ui { class Dialogs; class Timer; }
+namespace store { class Backends; class LocalSettings; class Store; class StoreThread; struct SmbCredentials; }
+namespace ui { class Dialogs; class FailureReport; class Timer; }
 namespace room { class Chat; }
 namespace startup { class EnterPW; class Login; class NewRoom; class Splash; }
 
@@ -35,6 +35,9 @@ struct Parts {
     // Rooms are polled as soon as their files change, where the store can tell; without it, on
     // their timers only.
     bool changeNotification = true;
+    // The store's work runs on a thread of its own, so a share that does not answer never freezes
+    // the windows; without it, on the windows' thread, at once (tests that drive screens step by step).
+    bool storeThread = true;
 };
 
 // Owns the services and the seven screens. Each screen is made at its first use and never
@@ -49,7 +52,8 @@ public:
     void start();
     // start(), then the event loop until the program ends.
     int run();
-    // Ends the program at once: every timer stops, every screen closes, nothing more is written.
+    // Ends the program at once: every timer stops, every screen closes, nothing more is started
+    // (steps already handed to the store's thread, such as leaving a room, still finish).
     void end();
     bool hasEnded() const { return guard_.stopped(); }
     // Brings the screens on show to the front: another start of Parlo by this user asked for it.
@@ -69,6 +73,9 @@ public:
     ui::Dialogs& dialogs() { return *dialogs_; }
     agent::Agent& agent() { return *agent_; }
     ui::OneThread& oneThread() { return guard_; }
+    // A share that cannot be reached is told once, whichever screen finds it first, until some
+    // look finds it back.
+    ui::FailureReport& shareLostReport() { return *shareLostReport_; }
     const QString& loginName() const { return loginName_; }
     // This user's private scratch folder; empty, with `error` set, when there is none.
     QString scratchFolder(QString* error);
@@ -97,6 +104,8 @@ private:
     store::Backends* backends_;
     ui::Dialogs* dialogs_;
     agent::Agent* agent_;
+    std::unique_ptr<ui::FailureReport> shareLostReport_;
+    std::unique_ptr<store::StoreThread> storeThread_;
     std::unique_ptr<store::Store> store_;
     std::unique_ptr<store::LocalSettings> localSettings_;
     QString loginName_;

@@ -57,6 +57,8 @@ public:
 
     // The member list as last read, or "LOGIN" while the user is in no room.
     const QString& usersText() const { return users_; }
+    // The room's polls found the share lost and have not found it back yet.
+    bool shareLost() const;
     void setUsers(const QString& text);
 
     // Administrators get the Clear button, shown below a shorter member list.
@@ -83,7 +85,6 @@ private:
     void checkifsame(const QStringList& entries, const QString& text);
     void readusrs(const QStringList& entries);
     void transcriptMissing();
-    void remfromList();
     void report(const QString& message);
     QString room() const;
 
