@@ -263,9 +263,14 @@ bool Room::shareAnswers()
 
 void Room::poll(Which which)
 {
-    if (polling_[which] || !shareAnswers())
+    if (polling_[which]) {
+        again_[which] = true;
+        return;
+    }
+    if (!shareAnswers())
         return;
     polling_[which] = true;
+    again_[which] = false;
     const Seat seat = seat_;
     const int generation = generation_[which];
     auto look = std::make_shared<Look>();
@@ -285,6 +290,9 @@ void Room::poll(Which which)
                 transcriptLooked(*look);
             else
                 membersLooked(*look);
+            // Asked for again meanwhile (a change noticed while this one read): one more look.
+            if (again_[which] && generation == generation_[which])
+                poll(which);
         });
 }
 

@@ -77,7 +77,8 @@ public:
 
     // --- Polls, one look each ---
     // With a store that has a thread of its own, a poll asks it and returns; what it found is told
-    // when the answer comes back. A poll asked for while the same one is under way does nothing.
+    // when the answer comes back. One of each kind is under way at a time: asked for meanwhile, one
+    // more runs once it is back, so a change noticed during a read is not left to the next tick.
     // Once a poll found the share lost, the polls leave it alone: each asks for one cheap look at
     // it instead (one at a time), and the polls go on once it answers.
     void pollTranscript();
@@ -151,6 +152,7 @@ private:
     // Polls under way, and what they compare with: a poll that comes back after its room was left,
     // or after what it compares with was replaced, is not used.
     bool polling_[2] = {false, false};
+    bool again_[2] = {false, false};
     int generation_[2] = {0, 0};
     bool shareLost_ = false;
     bool lookingForShare_ = false;

@@ -179,7 +179,7 @@ TEST_F(StoreThreadTest, PostedResultsComeInOrderOnlyThroughTheGateAndNotForACont
     EXPECT_EQ(seen, QStringList({"one", "three"}));
 }
 
-TEST_F(StoreThreadTest, APollReturnsAtOnceAndOneAtATimeIsUnderWay)
+TEST_F(StoreThreadTest, APollReturnsAtOnceAndOneAtATimeIsUnderWayWithOneMoreIfAskedMeanwhile)
 {
     QSignalSpy changed(&room, &engine::Room::transcriptChanged);
     store.fileExists(store::paths::roomTranscript(server(), "Lobby"));
@@ -195,7 +195,10 @@ TEST_F(StoreThreadTest, APollReturnsAtOnceAndOneAtATimeIsUnderWay)
     settle();
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed.at(0).at(0).toByteArray(), transcript());
-    EXPECT_EQ(held->reads.load(), 1);  // the two ticks while it was under way did nothing
+    // The two ticks while it was under way made one more look after it (three looks at the stamp
+    // for the read, one for the look that found it unchanged), and read nothing more.
+    EXPECT_EQ(held->stamps.load(), 4);
+    EXPECT_EQ(held->reads.load(), 1);
     EXPECT_TRUE(held->onWorkerOnly);
 }
 

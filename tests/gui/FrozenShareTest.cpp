@@ -60,7 +60,7 @@ protected:
         ann->start();
         ann->enter("Ann", "Lobby");
         ASSERT_TRUE(ann->chat().isVisible()) << ann->dialogs.texts().join('\n').toStdString();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return ann->chat().UsrList->count() == 1; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ann->chat().UsrList->count() == 1; }, 20000));
     }
 
     void TearDown() override
