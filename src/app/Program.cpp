@@ -14,17 +14,29 @@
 #include "startup/Splash.h"
 #include "store/Backends.h"
 #include "store/SmbFileSystem.h"
+#include "ui/FailureReport.h"
 #include "ui/QtDialogs.h"
 #include "ui/Timer.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QThread>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace app {
 
+namespace {
+
+// How long the last steps of a program that is ending may take.
+constexpr int leaveStepsMs = 10000;
+
+} // namespace
+
 Program::Program(Parts parts)
     : services_(parts.backends, std::move(parts.loginName), std::move(parts.settingsPath),
-                std::move(parts.scratchFolder), parts.clockedTimers, parts.changeNotification),
+                std::move(parts.scratchFolder), parts.clockedTimers, parts.changeNotification, parts.storeThread),
       dialogs_(parts.dialogs),
       agent_(parts.agent),
       notifier_(parts.notifier)
@@ -41,11 +53,22 @@ Program::Program(Parts parts)
         ownNotifier_ = std::make_unique<platform::DesktopNotifier>();
         notifier_ = ownNotifier_.get();
     }
-    backends().setCredentialsPrompt([this](const QString& share) { return askShareLogin(share); });
+    shareLostReport_ = std::make_unique<ui::FailureReport>(*dialogs_);
+    backends().setCredentialsPrompt([this](const QString& share) {
+        if (QThread::currentThread() == thread())
+            return askShareLogin(share);
+        // Asked on the store's thread: the dialog opens on the windows' thread, which is waiting for
+        // the store in an event loop or idle in its own, and so answers.
+        std::optional<store::SmbCredentials> answer;
+        QMetaObject::invokeMethod(this, [&] { answer = askShareLogin(share); }, Qt::BlockingQueuedConnection);
+        return answer;
+    });
 }
 
 Program::~Program()
 {
+    // The store's work ends before what it works with and for.
+    services_.stop();
     backends().setCredentialsPrompt({});
 }
 
@@ -99,6 +122,14 @@ int Program::run()
     running_ = true;
     const int code = QCoreApplication::exec();
     running_ = false;
+    // The windows are closed; steps still queued for the store, such as leaving the room, get a
+    // while to finish. A share that does not answer is not waited for: the process ends without
+    // them, and without tearing down a thread that is stuck in it.
+    if (!services_.finishStoreWork(leaveStepsMs)) {
+        std::fputs("parlo: the share does not answer; ending without the last steps\n", stderr);
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
     return code;
 }
 

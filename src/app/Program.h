@@ -15,7 +15,7 @@ namespace admin { class frmRoomAdmin; class UserAdmin; }
 namespace agent { class Agent; }
 namespace platform { class Notifier; }
 namespace store { class Backends; class LocalSettings; class Store; struct SmbCredentials; }
-namespace ui { class Dialogs; class Timer; }
+namespace ui { class Dialogs; class FailureReport; class Timer; }
 namespace room { class Chat; class Notices; }
 namespace startup { class EnterPW; class Login; class NewRoom; class Splash; }
 
@@ -37,6 +37,9 @@ struct Parts {
     // Rooms are polled as soon as their files change, where the store can tell; without it, on
     // their timers only.
     bool changeNotification = true;
+    // The store's work runs on a thread of its own, so a share that does not answer never freezes
+    // the windows; without it, on the windows' thread, at once (tests that drive screens step by step).
+    bool storeThread = true;
 };
 
 // Owns the services, the dialogs, the character and the seven screens. Each screen is made at its
@@ -52,7 +55,8 @@ public:
     void start();
     // start(), then the event loop until the program ends.
     int run();
-    // Ends the program at once: every timer stops, every screen closes, nothing more is written.
+    // Ends the program at once: every timer stops, every screen closes, nothing more is started
+    // (steps already handed to the store's thread, such as leaving a room, still finish).
     void end();
     bool hasEnded() const { return services_.oneThread().stopped(); }
     // Brings the screens on show to the front: another start of Parlo by this user asked for it.
@@ -71,6 +75,9 @@ public:
     // Notices of new lines in the room, and the tray icon; made at first use.
     room::Notices& notices();
     agent::Agent& agent() { return *agent_; }
+    // A share that cannot be reached is told once, whichever screen finds it first, until some
+    // look finds it back.
+    ui::FailureReport& shareLostReport() { return *shareLostReport_; }
 
     // The services' own, by their short names (see Services).
     store::Store& store() { return services_.store(); }
@@ -105,6 +112,7 @@ private:
     agent::Agent* agent_;
     platform::Notifier* notifier_;
     std::unique_ptr<room::Notices> notices_;
+    std::unique_ptr<ui::FailureReport> shareLostReport_;
     bool running_ = false;
 
     std::unique_ptr<startup::Splash> splash_;

@@ -6,12 +6,14 @@
 #include "store/Backends.h"
 #include "store/Settings.h"
 #include "store/Store.h"
+#include "store/StoreThread.h"
 #include "ui/Timer.h"
 
 namespace app {
 
 Services::Services(store::Backends* backends, std::optional<QString> loginName, std::optional<QString> settingsPath,
-                   std::optional<QString> scratchFolder, bool clockedTimers, bool changeNotification)
+                   std::optional<QString> scratchFolder, bool clockedTimers, bool changeNotification,
+                   bool storeThread)
     : backends_(backends),
       scratchFolder_(std::move(scratchFolder)),
       clockedTimers_(clockedTimers),
@@ -23,12 +25,41 @@ Services::Services(store::Backends* backends, std::optional<QString> loginName, 
         backends_ = ownBackends_.get();
     }
     store_ = std::make_unique<store::Store>(*backends_);
+    if (storeThread) {
+        storeThread_ = std::make_unique<store::StoreThread>();
+        // Results come in as a procedure of their own: never while another runs or a dialog is open,
+        // and not at all once the program has ended.
+        storeThread_->setGate([this](const std::function<void()>& done) {
+            if (guard_.stopped())
+                return true;
+            if (guard_.busy())
+                return false;
+            ui::OneThread::Scope scope(guard_);
+            done();
+            return true;
+        });
+        store_->setThread(storeThread_.get());
+    }
     settingsPath_ = settingsPath.value_or(platform::localSettingsPath());
     localSettings_ = std::make_unique<store::LocalSettings>(settingsPath_, store_->codec());
     loginName_ = loginName.value_or(platform::loginName());
 }
 
-Services::~Services() = default;
+Services::~Services()
+{
+    stop();
+}
+
+void Services::stop()
+{
+    guard_.stop();
+    storeThread_.reset();
+}
+
+bool Services::finishStoreWork(int ms)
+{
+    return !storeThread_ || storeThread_->finish(ms);
+}
 
 QString Services::scratchFolder(QString* error)
 {

@@ -10,7 +10,7 @@
 
 class QObject;
 
-namespace store { class Backends; class LocalSettings; class Store; }
+namespace store { class Backends; class LocalSettings; class Store; class StoreThread; }
 namespace ui { class Timer; }
 
 namespace app {
@@ -23,9 +23,11 @@ class Services {
 public:
     // Anything left out is the real thing: backends for every server path (with this desktop's
     // keyring), this machine's login name, settings file and scratch folder. Without
-    // `clockedTimers`, timers tick only when a test calls ui::Timer::tick().
+    // `clockedTimers`, timers tick only when a test calls ui::Timer::tick(). With `storeThread`,
+    // the store's work runs on a thread of its own and its posted results come back through the
+    // one-thread guard: never while a procedure or dialog runs, and not at all once it stopped.
     Services(store::Backends* backends, std::optional<QString> loginName, std::optional<QString> settingsPath,
-             std::optional<QString> scratchFolder, bool clockedTimers, bool changeNotification);
+             std::optional<QString> scratchFolder, bool clockedTimers, bool changeNotification, bool storeThread);
     ~Services();
     Services(const Services&) = delete;
     Services& operator=(const Services&) = delete;
@@ -47,11 +49,18 @@ public:
     // A timer of a screen, ticking through the one-thread guard.
     ui::Timer* makeTimer(QObject* screen, const QString& name, int intervalMs, std::function<void()> handler);
 
+    // Gives the store's queued work up to `ms` to finish; false when it is stuck (a share that does
+    // not answer). True at once without a thread.
+    bool finishStoreWork(int ms);
+    // Stops the guard and ends the store's thread, before what its work reports to goes away.
+    void stop();
+
 private:
     ui::OneThread guard_;
     std::unique_ptr<store::Backends> ownBackends_;
     store::Backends* backends_;
     std::unique_ptr<store::Store> store_;
+    std::unique_ptr<store::StoreThread> storeThread_;
     QString settingsPath_;
     std::unique_ptr<store::LocalSettings> localSettings_;
     QString loginName_;

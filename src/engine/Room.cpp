@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 
 #include <memory>
+#include <optional>
 
 namespace engine {
 
@@ -51,6 +52,21 @@ void Room::clear()
     store::rooms::clearTranscript(store_, seat_.server, seat_.room);
 }
 
+namespace {
+
+void sayLeftAs(store::Store& store, const Seat& seat)
+{
+    store::rooms::addTranscriptLine(store, seat.server, seat.room, store::rooms::leftLine(seat.nickname));
+}
+
+void removeMemberAs(store::Store& store, const Seat& seat, const QString& scratchFolder)
+{
+    store::rooms::removeMember(store, seat.server, seat.room, store::rooms::memberEntry(seat.nickname, seat.loginName),
+                               scratchFolder);
+}
+
+} // namespace
+
 void Room::sayLeft()
 {
     addLine(store::rooms::leftLine(seat_.nickname));
@@ -80,8 +96,29 @@ QStringList Room::othersLines(const QByteArray& head)
 
 void Room::removeMember(const QString& scratchFolder)
 {
-    store::rooms::removeMember(store_, seat_.server, seat_.room,
-                               store::rooms::memberEntry(seat_.nickname, seat_.loginName), scratchFolder);
+    removeMemberAs(store_, seat_, scratchFolder);
+}
+
+void Room::leave(const QString& scratchFolder, std::function<void(const QStringList& failures)> done)
+{
+    auto failures = std::make_shared<QStringList>();
+    store::Store& store = store_;
+    store_.post(
+        [&store, seat = seat_, scratchFolder, failures] {
+            try {
+                sayLeftAs(store, seat);
+            } catch (const store::StoreError& error) {
+                failures->append(error.message());
+            }
+            if (scratchFolder.isEmpty())
+                return;
+            try {
+                removeMemberAs(store, seat, scratchFolder);
+            } catch (const store::StoreError& error) {
+                failures->append(error.message());
+            }
+        },
+        this, [failures, done = std::move(done)] { done(*failures); });
 }
 
 void Room::watchChanges(const store::RootReach& reach)
@@ -134,6 +171,7 @@ void Room::changed(const QString& folder, const QString& fileName)
 
 void Room::keepTranscript(const QByteArray& transcript)
 {
+    ++generation_[Transcript];
     keep(transcript);
     // Read elsewhere, without a stamp: the next poll reads again.
     lastRead_[Transcript] = {};
@@ -152,18 +190,41 @@ void Room::forgetTranscript()
     seen_ = {};
     transcriptKept_ = false;
     lastRead_[Transcript] = {};
+    ++generation_[Transcript];
 }
 
 void Room::forgetMembers()
 {
     membersKept_ = false;
     lastRead_[Members] = {};
+    ++generation_[Members];
 }
 
-bool Room::unchangedSince(const LastRead& last, const store::FileStamp& now) const
+namespace {
+
+// The file still looks as at the last read, and that read is recent enough to trust.
+bool unchangedSince(const store::FileStamp& lastStamp, bool known, qint64 lastAtMs, const store::FileStamp& now,
+                    qint64 nowMs)
 {
-    return last.known && now.exists && now == last.stamp && clock_() - last.atMs < fullReadEveryMs;
+    return known && now.exists && now == lastStamp && nowMs - lastAtMs < Room::fullReadEveryMs;
 }
+
+void folderStillThere(store::Store& store, const store::StorePath& file, const store::StorePath& folder)
+{
+    if (!store.folderExists(folder))
+        throw store::StoreError::unreachable(QStringLiteral("find"), store.display(file),
+                                             QStringLiteral("its folder is gone too, so the share may be lost"));
+}
+
+} // namespace
+
+struct Room::Look {
+    bool unchanged = false;  // nothing to read: the file looks as at the last read
+    bool read = false;       // `poll` is a look at the file, made from `startedMs` on
+    store::Poll poll;
+    qint64 startedMs = 0;
+    std::optional<store::StoreError> error;
+};
 
 void Room::noteRead(LastRead& last, const store::Poll& poll, qint64 startedMs)
 {
@@ -175,15 +236,10 @@ void Room::noteRead(LastRead& last, const store::Poll& poll, qint64 startedMs)
     last = {true, poll.stamp, startedMs};
 }
 
-void Room::folderStillThere(const store::StorePath& file, const store::StorePath& folder)
-{
-    if (!store_.folderExists(folder))
-        throw store::StoreError::unreachable(QStringLiteral("find"), store_.display(file),
-                                             QStringLiteral("its folder is gone too, so the share may be lost"));
-}
-
 void Room::pollFailed(Which which, const store::StoreError& error)
 {
+    if (error.shareUnreachable())
+        shareLost_ = true;
     bool& reported = error.shareUnreachable() ? reported_.share : reported_.poll[which];
     if (reported)
         return;
@@ -197,36 +253,122 @@ void Room::pollSucceeded(Which which)
     reported_.share = false;
 }
 
+bool Room::shareAnswers()
+{
+    if (!shareLost_)
+        return true;
+    if (lookingForShare_)
+        return false;
+    lookingForShare_ = true;
+    auto found = std::make_shared<bool>(false);
+    store::Store& store = store_;
+    store_.post(
+        [&store, server = seat_.server, found] {
+            try {
+                *found = store.folderExists(store::paths::roomsFolder(server));
+            } catch (const store::StoreError&) {
+                // Still lost.
+            }
+        },
+        this,
+        [this, found] {
+            lookingForShare_ = false;
+            if (!*found || !shareLost_)
+                return;
+            shareLost_ = false;
+            emit shareBack();
+        });
+    // Without a thread of its own the look is over already, and the poll goes on if it found the share.
+    return !shareLost_;
+}
+
+void Room::poll(Which which)
+{
+    if (polling_[which]) {
+        again_[which] = true;
+        return;
+    }
+    if (!shareAnswers())
+        return;
+    polling_[which] = true;
+    again_[which] = false;
+    const Seat seat = seat_;
+    const int generation = generation_[which];
+    auto look = std::make_shared<Look>();
+    store::Store& store = store_;
+    store_.post(
+        [&store, clock = clock_, seat, last = lastRead_[which], look, which] {
+            *look = which == Transcript ? lookAtTranscript(store, clock, seat, last)
+                                        : lookAtMembers(store, clock, seat, last);
+        },
+        this,
+        [this, seat, generation, look, which] {
+            polling_[which] = false;
+            // Left, gone elsewhere, or compared with something else since: of no use any more.
+            if (seat.server != seat_.server || seat.room != seat_.room || generation != generation_[which])
+                return;
+            if (which == Transcript)
+                transcriptLooked(*look);
+            else
+                membersLooked(*look);
+            // Asked for again meanwhile (a change noticed while this one read): one more look.
+            if (again_[which] && generation == generation_[which])
+                poll(which);
+        });
+}
+
 void Room::pollTranscript()
 {
-    store::Poll poll;
+    poll(Transcript);
+}
+
+void Room::pollMembers()
+{
+    poll(Members);
+}
+
+Room::Look Room::lookAtTranscript(store::Store& store, const Clock& clock, const Seat& seat, const LastRead& last)
+{
+    Look look;
     try {
-        const store::StorePath transcript = store::paths::roomTranscript(seat_.server, seat_.room);
-        const store::FileStamp now = store_.stamp(transcript);
-        if (unchangedSince(lastRead_[Transcript], now)) {
-            pollSucceeded(Transcript);
-            return;
+        const store::StorePath transcript = store::paths::roomTranscript(seat.server, seat.room);
+        const store::FileStamp now = store.stamp(transcript);
+        if (unchangedSince(last.stamp, last.known, last.atMs, now, clock())) {
+            look.unchanged = true;
+            return look;
         }
-        const qint64 startedMs = clock_();
+        look.startedMs = clock();
         if (now.exists)
-            poll = store_.poll(transcript);
-        noteRead(lastRead_[Transcript], poll, startedMs);
-        if (poll.state == store::PollState::Missing)
-            folderStillThere(transcript, store::paths::roomsFolder(seat_.server));
+            look.poll = store.poll(transcript);
+        look.read = true;
+        if (look.poll.state == store::PollState::Missing)
+            folderStillThere(store, transcript, store::paths::roomsFolder(seat.server));
     } catch (const store::StoreError& error) {
+        look.error = error;
+    }
+    return look;
+}
+
+void Room::transcriptLooked(const Look& look)
+{
+    if (look.read)
+        noteRead(lastRead_[Transcript], look.poll, look.startedMs);
+    if (look.error) {
         // The room is still there as far as anybody knows: stay in it and try at the next poll.
-        pollFailed(Transcript, error);
+        pollFailed(Transcript, *look.error);
         return;
     }
     pollSucceeded(Transcript);
-    switch (poll.state) {
+    if (look.unchanged)
+        return;
+    switch (look.poll.state) {
     case store::PollState::Missing:
         emit roomGone();
         break;
     case store::PollState::Unsettled:
         break;  // another client is writing: the next poll sees the whole file
     case store::PollState::Read:
-        readTranscript(poll.bytes);
+        readTranscript(look.poll.bytes);
         break;
     }
 }
@@ -246,41 +388,51 @@ void Room::readTranscript(const QByteArray& transcript)
     emit transcriptChanged(transcript, change);
 }
 
-void Room::pollMembers()
+Room::Look Room::lookAtMembers(store::Store& store, const Clock& clock, const Seat& seat, const LastRead& last)
 {
-    store::Poll poll;
+    Look look;
     try {
-        const store::StorePath memberList = store::paths::memberList(seat_.server, seat_.room);
-        const store::FileStamp now = store_.stamp(memberList);
-        if (unchangedSince(lastRead_[Members], now)) {
-            pollSucceeded(Members);
-            return;
+        const store::StorePath memberList = store::paths::memberList(seat.server, seat.room);
+        const store::FileStamp now = store.stamp(memberList);
+        if (unchangedSince(last.stamp, last.known, last.atMs, now, clock())) {
+            look.unchanged = true;
+            return look;
         }
         if (!now.exists) {
-            folderStillThere(memberList, store::paths::listsFolder(seat_.server));
+            folderStillThere(store, memberList, store::paths::listsFolder(seat.server));
             // A list that went missing is made again, empty; the next poll shows it.
-            if (store::rooms::ensureMemberList(store_, seat_.server, seat_.room)) {
-                pollSucceeded(Members);
-                return;
+            if (store::rooms::ensureMemberList(store, seat.server, seat.room)) {
+                look.unchanged = true;
+                return look;
             }
         }
-        const qint64 startedMs = clock_();
-        poll = store_.poll(memberList);
-        noteRead(lastRead_[Members], poll, startedMs);
+        look.startedMs = clock();
+        look.poll = store.poll(memberList);
+        look.read = true;
     } catch (const store::StoreError& error) {
-        pollFailed(Members, error);
+        look.error = error;
+    }
+    return look;
+}
+
+void Room::membersLooked(const Look& look)
+{
+    if (look.read)
+        noteRead(lastRead_[Members], look.poll, look.startedMs);
+    if (look.error) {
+        pollFailed(Members, *look.error);
         return;
     }
     pollSucceeded(Members);
-    if (poll.state != store::PollState::Read)
+    if (look.unchanged || look.poll.state != store::PollState::Read)
         return;
-    const QString text = store_.codec().decode(poll.bytes);
+    const QString text = store_.codec().decode(look.poll.bytes);
     if (membersKept_ && text == membersText_)
         return;
     membersText_ = text;
     membersKept_ = true;
     // Both the comparison and the entries come from one read, so they always agree.
-    emit membersChanged(store::rooms::parseList(poll.bytes, store_.codec()).items, text);
+    emit membersChanged(store::rooms::parseList(look.poll.bytes, store_.codec()).items, text);
 }
 
 } // namespace engine

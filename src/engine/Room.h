@@ -60,6 +60,11 @@ public:
     // member's entry through a scratch copy in `scratchFolder` (this user's private folder).
     void sayLeft();
     void removeMember(const QString& scratchFolder);
+    // Both steps of leaving as one piece of work; `done` gets the failures, in order. With a store
+    // that has a thread of its own, this returns at once and `done` comes later; a step queued
+    // behind them (entering a room again) waits for them.  An empty `scratchFolder` leaves the
+    // entry in place.
+    void leave(const QString& scratchFolder, std::function<void(const QStringList& failures)> done);
 
     // --- What the polls compare with ---
     // The transcript as last read (the poll's own buffer, not a copy); empty while none is kept.
@@ -76,8 +81,15 @@ public:
     QStringList othersLines(const QByteArray& head);
 
     // --- Polls, one look each ---
+    // With a store that has a thread of its own, a poll asks it and returns; what it found is told
+    // when the answer comes back. One of each kind is under way at a time: asked for meanwhile, one
+    // more runs once it is back, so a change noticed during a read is not left to the next tick.
+    // Once a poll found the share lost, the polls leave it alone: each asks for one cheap look at
+    // it instead (one at a time), and the polls go on once it answers.
     void pollTranscript();
     void pollMembers();
+    // The last poll found the share lost, and no look since has found it back.
+    bool shareLost() const { return shareLost_; }
 
     // --- Change notification ---
     // Watches the Rooms and Lists folders of the seat's server path, reached as `reach` says (see
@@ -98,6 +110,8 @@ signals:
     // A poll failed. A failure is told once until the same poll succeeds again; a share that cannot
     // be reached (`shareLost`) fails both polls and is told once for both.
     void failed(const QString& message, bool shareLost);
+    // The share a poll found lost answers again.
+    void shareBack();
     // Something changed that the transcript's or the member list's poll should look at now.
     void transcriptNoticed();
     void membersNoticed();
@@ -115,14 +129,20 @@ private:
         bool share = false;
     };
 
-    void folderStillThere(const store::StorePath& file, const store::StorePath& folder);
+    // What one poll found, wherever it ran.
+    struct Look;
+    static Look lookAtTranscript(store::Store& store, const Clock& clock, const Seat& seat, const LastRead& last);
+    static Look lookAtMembers(store::Store& store, const Clock& clock, const Seat& seat, const LastRead& last);
+    void poll(Which which);
+    void transcriptLooked(const Look& look);
+    void membersLooked(const Look& look);
+    // True when the polls may look at the share; otherwise a look for the lost share is under way.
+    bool shareAnswers();
     void pollFailed(Which which, const store::StoreError& error);
     void pollSucceeded(Which which);
     void readTranscript(const QByteArray& transcript);
     void keep(const QByteArray& transcript);
     void changed(const QString& folder, const QString& fileName);
-    // The file still looks as at the last read, and that read is recent enough to trust.
-    bool unchangedSince(const LastRead& last, const store::FileStamp& now) const;
     void noteRead(LastRead& last, const store::Poll& poll, qint64 startedMs);
     void addLine(const QString& line);
 
@@ -135,6 +155,13 @@ private:
     bool membersKept_ = false;
     Reported reported_;
     LastRead lastRead_[2];
+    // Polls under way, and what they compare with: a poll that comes back after its room was left,
+    // or after what it compares with was replaced, is not used.
+    bool polling_[2] = {false, false};
+    bool again_[2] = {false, false};
+    int generation_[2] = {0, 0};
+    bool shareLost_ = false;
+    bool lookingForShare_ = false;
     Clock clock_;
     FolderWatch* watch_ = nullptr;
     QString watchedServer_;

@@ -139,7 +139,13 @@ Chat::Chat(app::Program& program)
     connect(engine_, &engine::Room::transcriptChanged, this, &Chat::readchat);
     connect(engine_, &engine::Room::membersChanged, this, &Chat::checkifsame);
     connect(engine_, &engine::Room::roomGone, this, &Chat::transcriptMissing);
-    connect(engine_, &engine::Room::failed, this, [this](const QString& message) { report(message); });
+    connect(engine_, &engine::Room::failed, this, [this](const QString& message, bool shareLost) {
+        if (shareLost)
+            program_.shareLostReport().failed(message);
+        else
+            report(message);
+    });
+    connect(engine_, &engine::Room::shareBack, this, [this] { program_.shareLostReport().succeeded(); });
     program_.notices().watch(this);
 }
 
@@ -155,6 +161,11 @@ void Chat::watchChanges()
         return;
     const QString server = program_.server();
     seated().watchChanges(program_.backends().reach(server));
+}
+
+bool Chat::shareLost() const
+{
+    return engine_->shareLost();
 }
 
 engine::Room& Chat::seated()
@@ -313,30 +324,20 @@ void Chat::Leave_Click()
     Timer1->setEnabled(false);
     Timer2->setEnabled(false);
     setSaid(QStringLiteral("Please wait while you are logged out..."));
-    try {
-        seated().sayLeft();
-    } catch (const store::StoreError& error) {
-        report(error.message());
-    }
-    remfromList();
+    QString problem;
+    const QString scratch = program_.scratchFolder(&problem);
+    const QString left = room();
+    // Where the store has a thread of its own the steps finish behind the sign-in screen, which
+    // shows at once; what failed is told when they are done.
+    seated().leave(scratch, [this, scratch, problem, left](QStringList failures) {
+        if (scratch.isEmpty())
+            failures.append(QStringLiteral("Your entry stays in the member list of \"%1\": %2").arg(left, problem));
+        for (const QString& failure : failures)
+            report(failure);
+    });
     hide();
     program_.login().showScreen();
     EVoice->setEnabled(true);
-}
-
-void Chat::remfromList()
-{
-    QString problem;
-    const QString scratch = program_.scratchFolder(&problem);
-    if (scratch.isEmpty()) {
-        report(QStringLiteral("Your entry stays in the member list of \"%1\": %2").arg(room(), problem));
-        return;
-    }
-    try {
-        seated().removeMember(scratch);
-    } catch (const store::StoreError& error) {
-        report(error.message());
-    }
 }
 
 void Chat::loadagent()

@@ -57,6 +57,8 @@ public:
 
     // The member list as last read, or "LOGIN" while the user is in no room.
     const QString& usersText() const { return users_; }
+    // The room's polls found the share lost and have not found it back yet.
+    bool shareLost() const;
     void setUsers(const QString& text);
 
     // The room the screen is in, shown (shortened where it is long) above the member list.
@@ -86,7 +88,6 @@ private:
     void checkifsame(const QStringList& entries, const QString& text);
     void readusrs(const QStringList& entries);
     void transcriptMissing();
-    void remfromList();
     void report(const QString& message);
     QString room() const;
 

@@ -16,6 +16,7 @@
 #include "store/StoreError.h"
 #include "store/Text.h"
 #include "ui/Controls.h"
+#include "ui/FailureReport.h"
 #include "ui/Pictures.h"
 #include "ui/Procedures.h"
 #include "ui/Timer.h"
@@ -256,11 +257,19 @@ void Login::Image5_Click()
 
 void Login::Timer1_Timer()
 {
+    // The room already knows the share is lost and looks for it: one more look here would only
+    // wait for the same silence.
+    if (program_.chat().shareLost())
+        return;
     try {
         program_.splash().d();
         accessCheckReport_.succeeded();
+        program_.shareLostReport().succeeded();
     } catch (const store::StoreError& error) {
-        accessCheckReport_.failed(error.message());
+        if (error.shareUnreachable())
+            program_.shareLostReport().failed(error.message());
+        else
+            accessCheckReport_.failed(error.message());
     }
 }
 

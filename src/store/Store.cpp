@@ -58,27 +58,27 @@ FileSystem& Store::fs(const StorePath& path)
 
 QString Store::display(const StorePath& path)
 {
-    return fs(path).displayPath(path.relative);
+    return run([&] { return fs(path).displayPath(path.relative); });
 }
 
 bool Store::fileExists(const StorePath& path)
 {
-    return fs(path).fileExists(path.relative);
+    return run([&] { return fs(path).fileExists(path.relative); });
 }
 
 FileStamp Store::stamp(const StorePath& path)
 {
-    return fs(path).stamp(path.relative);
+    return run([&] { return fs(path).stamp(path.relative); });
 }
 
 bool Store::folderExists(const StorePath& path)
 {
-    return fs(path).folderExists(path.relative);
+    return run([&] { return fs(path).folderExists(path.relative); });
 }
 
 void Store::createFolder(const StorePath& path)
 {
-    fs(path).createFolder(path.relative);
+    run([&] { fs(path).createFolder(path.relative); });
 }
 
 QByteArray Store::readTrusted(FileSystem& fs, const StorePath& path)
@@ -101,12 +101,12 @@ QByteArray Store::readTrusted(FileSystem& fs, const StorePath& path)
 
 QByteArray Store::read(const StorePath& path)
 {
-    return readTrusted(fs(path), path);
+    return run([&] { return readTrusted(fs(path), path); });
 }
 
 Poll Store::poll(const StorePath& path)
 {
-    return readOnce(fs(path), path, timing_.settleMs).poll;
+    return run([&] { return readOnce(fs(path), path, timing_.settleMs).poll; });
 }
 
 namespace {
@@ -125,32 +125,38 @@ void writeLocked(FileSystem& fs, FileLock& lock, const QString& path, const QByt
 // Every writer that takes a file's lock first completes a write to it that was cut off.
 void Store::write(const StorePath& path, const QByteArray& bytes)
 {
-    FileSystem& backend = fs(path);
-    FileLock lock(backend, path.relative, timing_.lock);
-    inplace::finishInterrupted(backend, lock, path.relative);
-    writeLocked(backend, lock, path.relative, bytes);
+    run([&] {
+        FileSystem& backend = fs(path);
+        FileLock lock(backend, path.relative, timing_.lock);
+        inplace::finishInterrupted(backend, lock, path.relative);
+        writeLocked(backend, lock, path.relative, bytes);
+    });
 }
 
 bool Store::writeNew(const StorePath& path, const QByteArray& bytes, const std::function<void()>& first)
 {
-    FileSystem& backend = fs(path);
-    FileLock lock(backend, path.relative, timing_.lock);
-    inplace::finishInterrupted(backend, lock, path.relative);
-    if (backend.fileExists(path.relative))
-        return false;
-    if (first)
-        first();
-    writeLocked(backend, lock, path.relative, bytes);
-    return true;
+    return run([&] {
+        FileSystem& backend = fs(path);
+        FileLock lock(backend, path.relative, timing_.lock);
+        inplace::finishInterrupted(backend, lock, path.relative);
+        if (backend.fileExists(path.relative))
+            return false;
+        if (first)
+            first();
+        writeLocked(backend, lock, path.relative, bytes);
+        return true;
+    });
 }
 
 void Store::rewrite(const StorePath& path, const std::function<QByteArray(const QByteArray&)>& change)
 {
-    FileSystem& backend = fs(path);
-    FileLock lock(backend, path.relative, timing_.lock);
-    inplace::finishInterrupted(backend, lock, path.relative);
-    const QByteArray old = readTrusted(backend, path);
-    writeLocked(backend, lock, path.relative, change(old));
+    run([&] {
+        FileSystem& backend = fs(path);
+        FileLock lock(backend, path.relative, timing_.lock);
+        inplace::finishInterrupted(backend, lock, path.relative);
+        const QByteArray old = readTrusted(backend, path);
+        writeLocked(backend, lock, path.relative, change(old));
+    });
 }
 
 void Store::putInFront(const StorePath& path, const QString& line)
@@ -161,20 +167,34 @@ void Store::putInFront(const StorePath& path, const QString& line)
 
 void Store::deleteFile(const StorePath& path)
 {
-    FileSystem& backend = fs(path);
-    FileLock lock(backend, path.relative, timing_.lock);
-    inplace::finishInterrupted(backend, lock, path.relative);
-    lock.confirm();
-    backend.deleteFile(path.relative);
+    run([&] {
+        FileSystem& backend = fs(path);
+        FileLock lock(backend, path.relative, timing_.lock);
+        inplace::finishInterrupted(backend, lock, path.relative);
+        lock.confirm();
+        backend.deleteFile(path.relative);
+    });
 }
 
 QStringList Store::listFiles(const StorePath& folder, const QString& suffix)
 {
-    QStringList names = fs(folder).listFiles(folder.relative);
-    names.removeIf([&](const QString& name) {
-        return isHelperFile(name) || !name.endsWith(suffix, Qt::CaseInsensitive);
+    return run([&] {
+        QStringList names = fs(folder).listFiles(folder.relative);
+        names.removeIf([&](const QString& name) {
+            return isHelperFile(name) || !name.endsWith(suffix, Qt::CaseInsensitive);
+        });
+        return names;
     });
-    return names;
+}
+
+void Store::post(std::function<void()> job, QObject* context, std::function<void()> done)
+{
+    if (!thread_) {
+        job();
+        done();
+        return;
+    }
+    thread_->post(std::move(job), context, std::move(done));
 }
 
 } // namespace store

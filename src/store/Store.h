@@ -3,6 +3,7 @@
 #include "store/Backends.h"
 #include "store/FileLock.h"
 #include "store/Paths.h"
+#include "store/StoreThread.h"
 #include "store/Text.h"
 
 #include <QByteArray>
@@ -40,6 +41,8 @@ struct Poll {
 //  - an empty file is being written, unless the path says the file may be empty (StorePath) and it
 //    stays empty and unchanged for the settle time: then it is read as empty;
 //  - lists of folders never show the program's own lock and scratch files.
+// Given a StoreThread, every operation runs there, whichever thread asks for it (see StoreThread);
+// without one, on the caller's thread.
 class Store {
 public:
     struct Timing {
@@ -56,6 +59,13 @@ public:
     // How text is read from and written to the files of this store.
     const text::Codec& codec() const { return codec_; }
     void setTiming(Timing timing) { timing_ = timing; }
+
+    // The thread that does the work from now on; none: the caller's. Set before the store is used.
+    void setThread(StoreThread* thread) { thread_ = thread; }
+    StoreThread* thread() const { return thread_; }
+    // Runs `job` where the store works and then `done` on the thread of `context` (see
+    // StoreThread::post); without a thread of its own, both at once.
+    void post(std::function<void()> job, QObject* context, std::function<void()> done);
 
     // The path as the user knows it, for messages.
     QString display(const StorePath& path);
@@ -90,12 +100,28 @@ public:
     QStringList listFiles(const StorePath& folder, const QString& suffix = {});
 
 private:
+    // Runs one operation where the store works, and gives its result here.
+    template <typename Work> auto run(Work&& work) -> decltype(work())
+    {
+        if (!thread_ || thread_->onWorker())
+            return work();
+        using Result = decltype(work());
+        if constexpr (std::is_void_v<Result>) {
+            thread_->call(work);
+        } else {
+            std::optional<Result> result;
+            thread_->call([&] { result.emplace(work()); });
+            return std::move(*result);
+        }
+    }
+
     FileSystem& fs(const StorePath& path);
     QByteArray readTrusted(FileSystem& fs, const StorePath& path);
 
     Backends& backends_;
     text::Codec codec_;
     Timing timing_;
+    StoreThread* thread_ = nullptr;
 };
 
 } // namespace store

@@ -45,7 +45,7 @@ protected:
             place_ = shareStore(SambaServer::shared(), "parlo");
         else
             GuiTest::SetUp();
-        changeNotification_ = notified();
+        running_.changeNotification = notified();
         qputenv("PARLO_WATCH_HELPER", PARLO_WATCH_HELPER_PATH);
     }
 
@@ -462,6 +462,7 @@ TEST_F(ChatTest, APollThatKeepsFailingReportsOnceUntilItSucceeds)
     parts.settingsPath = homeDir_.path() + "/Parlo.ini";
     parts.scratchFolder = homeDir_.path();
     parts.clockedTimers = false;
+    parts.storeThread = false;
     app::Program program(parts);
     program.store().setTiming({.readAttempts = 2, .readRetryMs = 1, .lock = {}});
     program.localSettings().save(root());

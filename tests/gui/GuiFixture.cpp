@@ -101,7 +101,7 @@ std::unique_ptr<StorePlace> shareStore(SambaServer& samba, const QString& share,
 }
 
 Client::Client(const StorePlace& place, const QString& loginName, const QString& home, agent::Agent* ownAgent,
-               bool changeNotification)
+               Running running)
     : settingsPath(home + "/" + loginName + "/Parlo.ini"),
       scratchFolder(home + "/" + loginName + "/scratch"),
       storeRoot_(place.serverPath())
@@ -116,8 +116,9 @@ Client::Client(const StorePlace& place, const QString& loginName, const QString&
     parts.loginName = loginName;
     parts.settingsPath = settingsPath;
     parts.scratchFolder = scratchFolder;
-    parts.clockedTimers = false;
-    parts.changeNotification = changeNotification;
+    parts.clockedTimers = running.clockedTimers;
+    parts.changeNotification = running.changeNotification;
+    parts.storeThread = running.storeThread;
     program_ = std::make_unique<app::Program>(parts);
     program_->store().setTiming({.readAttempts = 3, .readRetryMs = 1, .lock = {}});
     QObject::connect(program_.get(), &app::Program::ended, [this] { ended_ = true; });
@@ -171,5 +172,5 @@ void GuiTest::makeRoom(const QString& room, const QString& creator)
 
 std::unique_ptr<Client> GuiTest::client(const QString& loginName, agent::Agent* agent)
 {
-    return std::make_unique<Client>(*place_, loginName, homeDir_.path(), agent, changeNotification_);
+    return std::make_unique<Client>(*place_, loginName, homeDir_.path(), agent, running_);
 }

@@ -45,12 +45,21 @@ std::unique_ptr<StorePlace> folderStore();
 std::unique_ptr<StorePlace> shareStore(SambaServer& samba, const QString& share, bool asUser = false,
                                        int timeoutMs = 5000);
 
+// How a client runs beyond its store; the defaults suit tests that tick the timers themselves.
+struct ClientRunning {
+    bool changeNotification = false;
+    bool clockedTimers = false;
+    bool storeThread = false;
+};
+
 // One client: a Program with its own login name, settings file, scratch folder, scripted dialogs
 // and recording character (or the character facility given), on the shared store of the test.
 class Client {
 public:
+    using Running = ClientRunning;
+
     Client(const StorePlace& place, const QString& loginName, const QString& home, agent::Agent* ownAgent = nullptr,
-           bool changeNotification = false);
+           Running running = {});
 
     // Starts the program with the store's path already known, and ticks the start-up timer once.
     void start();
@@ -95,9 +104,10 @@ protected:
     // A client of the store; `agent` must outlive it.
     std::unique_ptr<Client> client(const QString& loginName, agent::Agent* agent = nullptr);
 
-    // Clients made from now on are told of changes in their room's folders (see app::Parts);
-    // otherwise only the ticks a test gives update them.
-    bool changeNotification_ = false;
+    // How clients made from now on run (see app::Parts). Unless changed, they are not told of
+    // changes in their room's folders, their timers tick only when a test ticks them, and the store's
+    // work runs at once on the test's thread.
+    Client::Running running_;
 
     std::unique_ptr<StorePlace> place_;
     QTemporaryDir homeDir_;

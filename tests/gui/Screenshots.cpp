@@ -99,6 +99,7 @@ struct Client {
         parts.settingsPath = home + "/" + login + ".ini";
         parts.scratchFolder = home;
         parts.clockedTimers = false;
+        parts.storeThread = false;
         program = std::make_unique<app::Program>(parts);
         put(home + "/" + login + ".ini", root.toUtf8());
     }

@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <signal.h>
@@ -67,6 +68,28 @@ TEST_F(ShareLoginTest, AUserShareAsksOnceThroughTheDialogAndThenChats)
     EXPECT_EQ(bob->dialogs.sharesAsked, QStringList{userShare});
     EXPECT_TRUE(ann->dialogs.shown.isEmpty()) << ann->dialogs.texts().join('\n').toStdString();
     EXPECT_TRUE(bob->dialogs.shown.isEmpty()) << bob->dialogs.texts().join('\n').toStdString();
+}
+
+// With the store on its own thread the question comes from there: it is asked on the windows'
+// thread, with the one-thread guard held, while the window waits for the store; the answer lets
+// the sign-in go on.
+TEST_F(ShareLoginTest, AskedFromTheStoreThreadTheLoginOpensOnTheWindowsThread)
+{
+    running_.storeThread = true;
+    auto ann = client("ann");
+    ann->dialogs.shareLogins = {right()};
+    bool onWindowsThread = false;
+    bool busyWhileAsking = false;
+    ann->dialogs.whileLoginOpen = [&] {
+        onWindowsThread = QThread::currentThread() == qApp->thread();
+        busyWhileAsking = ann->program().oneThread().busy();
+    };
+    ann->start();
+    EXPECT_TRUE(ann->login().isVisible()) << ann->dialogs.texts().join('\n').toStdString();
+    EXPECT_EQ(ann->dialogs.sharesAsked, QStringList{userShare});
+    EXPECT_TRUE(onWindowsThread);
+    EXPECT_TRUE(busyWhileAsking);
+    EXPECT_EQ(bytes("Users/ann.txt"), QByteArray("1\r\n0\r\n1"));
 }
 
 // A keyring that keeps its entries from one program to the next, as the desktop's does.
