@@ -160,7 +160,7 @@ void Chat::watchChanges()
     if (!program_.changeNotification())
         return;
     const QString server = program_.server();
-    seated().watchChanges(program_.backends().reach(server));
+    seated().watchChanges(program_.store().reach(server));
 }
 
 bool Chat::shareLost() const

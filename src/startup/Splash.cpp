@@ -142,7 +142,7 @@ void Splash::askForPath()
 
 void Splash::Command1_Click()
 {
-    program_.backends().askAgainForLogins();
+    program_.store().askAgainForLogins();
     try {
         program_.localSettings().save(store::storedServerPath(TextBox1->text()));
     } catch (const store::StoreError& error) {

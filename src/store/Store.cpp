@@ -197,4 +197,14 @@ void Store::post(std::function<void()> job, QObject* context, std::function<void
     thread_->post(std::move(job), context, std::move(done));
 }
 
+RootReach Store::reach(const QString& serverPath)
+{
+    return run([&] { return backends_.reach(serverPath); });
+}
+
+void Store::askAgainForLogins()
+{
+    run([&] { backends_.askAgainForLogins(); });
+}
+
 } // namespace store

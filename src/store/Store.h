@@ -99,6 +99,11 @@ public:
     // (ignoring case).
     QStringList listFiles(const StorePath& folder, const QString& suffix = {});
 
+    // The backends' logins and connections change where the store works, so these two are asked
+    // there too (see Backends::reach and Backends::askAgainForLogins).
+    RootReach reach(const QString& serverPath);
+    void askAgainForLogins();
+
 private:
     // Runs one operation where the store works, and gives its result here.
     template <typename Work> auto run(Work&& work) -> decltype(work())
