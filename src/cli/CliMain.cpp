@@ -48,17 +48,6 @@ void err(const QString& text)
     std::fputs(("parlo-cli: " + text + "\n").toLocal8Bit().constData(), stderr);
 }
 
-// Text from the share, one line for the terminal: a control character in it (an escape sequence
-// could rewrite the screen or the terminal's title) is shown as U+FFFD instead.
-QString printable(QString line)
-{
-    for (QChar& c : line) {
-        if (c.category() == QChar::Other_Control)
-            c = QChar::ReplacementCharacter;
-    }
-    return line;
-}
-
 int usage(const QString& problem)
 {
     err(problem);
@@ -119,7 +108,7 @@ void printOldestFirst(const QByteArray& bytes, const store::text::Codec& codec)
         if (text.endsWith('\r'))
             text.chop(1);
         if (!text.isEmpty())
-            out(printable(codec.decodeLine(text)) + '\n');
+            out(store::text::withStandIns(codec.decodeLine(text)) + '\n');
     }
 }
 
@@ -227,7 +216,7 @@ int Cli::say(const QString& nickname, const QString& text)
 int Cli::who()
 {
     for (const QString& entry : store::rooms::readMembers(store_, server_, room_.seat().room).items)
-        out(printable(entry) + '\n');
+        out(store::text::withStandIns(entry) + '\n');
     return Success;
 }
 

@@ -3,6 +3,7 @@
 #include "app/Desktop.h"
 #include "platform/Notifier.h"
 #include "store/RoomFiles.h"
+#include "store/Text.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,14 +17,10 @@ namespace room {
 
 namespace {
 
-// A line from the share as one plain line of bounded length: controls show as U+FFFD.
+// A line from the share as one plain line of bounded length.
 QString shown(const QString& line, int maxChars)
 {
-    QString text = line.left(maxChars + 1);
-    for (QChar& c : text) {
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-            c = QChar::ReplacementCharacter;
-    }
+    QString text = store::text::withStandIns(line.left(maxChars + 1));
     if (text.size() > maxChars)
         text = text.left(maxChars - 1) + QChar(0x2026);
     return text;

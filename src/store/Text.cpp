@@ -65,6 +65,12 @@ QString oneLineProblem(const QString& text, const QString& boxName)
         .arg(boxName);
 }
 
+QString withStandIns(QString text)
+{
+    std::replace_if(text.begin(), text.end(), breaksTheLine, QChar(QChar::ReplacementCharacter));
+    return text;
+}
+
 QString asOneLine(const QString& text)
 {
     QString line;

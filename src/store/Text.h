@@ -36,6 +36,10 @@ QString oneLineProblem(const QString& text, const QString& boxName);
 // and other control characters becomes one blank.
 QString asOneLine(const QString& text);
 
+// Text from the share shown somewhere that would act on a control character (a terminal, a desktop
+// notice): each character a one-line text may not hold is shown as U+FFFD instead.
+QString withStandIns(QString text);
+
 // True when `line` is valid UTF-8 and holds a byte above 0x7F: a line no legacy code page client
 // writes by accident.
 bool isUtf8WithHighBytes(const QByteArray& line);
