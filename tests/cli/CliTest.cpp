@@ -1,3 +1,4 @@
+#include "FolderStore.h"
 #include "QtPrinters.h"
 #include "SambaFixture.h"
 #include "platform/LoginName.h"
@@ -77,10 +78,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        for (const char* folder : {"Chat/Users", "Chat/Rooms/PW", "Chat/Lists"})
-            ASSERT_TRUE(QDir(dir.path()).mkpath(QString::fromLatin1(folder)));
-        ASSERT_TRUE(store::rooms::createRoom(store, server(), "Lobby", "Ann", {}));
-        store.write(store::paths::memberList(server(), "Lobby"), store::rooms::emptyListBytes());
+        ASSERT_TRUE(folder_store::makeLobby(store, server()));
     }
 
     QString server() const { return dir.path(); }

@@ -1,6 +1,7 @@
 #include "engine/RoomAdministration.h"
 #include "engine/UserAdministration.h"
 
+#include "FolderStore.h"
 #include "QtPrinters.h"
 #include "store/Backends.h"
 #include "store/Store.h"
@@ -19,8 +20,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        for (const char* folder : {"Chat/Users", "Chat/Rooms/PW", "Chat/Lists"})
-            ASSERT_TRUE(QDir(dir.path()).mkpath(QString::fromLatin1(folder)));
+        ASSERT_TRUE(folder_store::makeChatFolders(dir.path()));
         put("Chat/Rooms/Lobby.txt", "Ann: hi\nBob: hello");
         put("Chat/Lists/Lobby.txt", "Ann (asmith)\r\n\"END OF LIST\"\r\n");
         put("Chat/Rooms/PW/Lobby.txt", "secret");

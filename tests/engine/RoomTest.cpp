@@ -1,5 +1,6 @@
 #include "engine/Room.h"
 
+#include "FolderStore.h"
 #include "QtPrinters.h"
 #include "store/Backends.h"
 #include "store/LocalFileSystem.h"
@@ -40,10 +41,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        for (const char* folder : {"Chat/Users", "Chat/Rooms/PW", "Chat/Lists"})
-            ASSERT_TRUE(QDir(dir.path()).mkpath(QString::fromLatin1(folder)));
-        ASSERT_TRUE(store::rooms::createRoom(other, server(), "Lobby", "Ann", {}));
-        other.write(store::paths::memberList(server(), "Lobby"), store::rooms::emptyListBytes());
+        ASSERT_TRUE(folder_store::makeLobby(other, server()));
         room.setSeat({server(), "Lobby", "Bob", "bsmith"});
         room.setClock([this] { return nowMs; });
     }
