@@ -18,6 +18,14 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 
+// What one look at a file saw: its stamp, then bytes from its start, then its stamp again. A
+// missing file: `after` says it does not exist.
+struct FileRead {
+    FileStamp before;
+    QByteArray bytes;
+    FileStamp after;
+};
+
 // The file operations the program relies on, below one store root. Every `path` is relative to that
 // root, pieces separated by backslashes as paths are composed ("\Chat\Rooms\Lobby.txt"; leading and
 // trailing backslashes do not matter). Names are found whatever their letter case; new files and
@@ -37,6 +45,11 @@ public:
     virtual FileStamp stamp(const QString& path) = 0;
     // The whole file as stored, possibly empty.
     virtual QByteArray readAll(const QString& path) = 0;
+    // At most the first `maxBytes` of the file.
+    virtual QByteArray readStart(const QString& path, qint64 maxBytes) { return readAll(path).left(maxBytes); }
+    // The file's bytes except its last `leaveOut` (all of them when it holds no more than that),
+    // between two looks at its stamp; a backend that can takes all three through one opening.
+    virtual FileRead readBetweenStamps(const QString& path, qint64 leaveOut);
     // Creates the file, or replaces the whole of an existing one, with exactly `bytes`.
     virtual void replace(const QString& path, const QByteArray& bytes) = 0;
     // Whether replace() lets every reader see the old file or the new one, and leaves the old one

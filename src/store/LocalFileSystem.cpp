@@ -213,13 +213,23 @@ FileStamp LocalFileSystem::stamp(const QString& path)
 
 QByteArray LocalFileSystem::readAll(const QString& path)
 {
+    return readUpTo(path, -1);
+}
+
+QByteArray LocalFileSystem::readStart(const QString& path, qint64 maxBytes)
+{
+    return readUpTo(path, maxBytes);
+}
+
+QByteArray LocalFileSystem::readUpTo(const QString& path, qint64 maxBytes)
+{
     const QString action = QStringLiteral("read");
     const QString real = resolveOrThrow(path, action);
     if (!QFileInfo(real).isFile())
         throw StoreError::failed(action, displayPath(path), QStringLiteral("the file does not exist"));
     QFile file;
     openNoFollow(file, path, real, O_RDONLY, QIODevice::ReadOnly, action);
-    QByteArray bytes = file.readAll();
+    QByteArray bytes = maxBytes < 0 ? file.readAll() : file.read(maxBytes);
     if (file.error() != QFileDevice::NoError)
         throw StoreError::failed(action, displayPath(path), file.errorString());
     return bytes;

@@ -26,6 +26,7 @@ public:
     void createFolder(const QString& path) override;
     FileStamp stamp(const QString& path) override;
     QByteArray readAll(const QString& path) override;
+    QByteArray readStart(const QString& path, qint64 maxBytes) override;
     void replace(const QString& path, const QByteArray& bytes) override;
     void removeLeftovers(const QString& path) override;
     bool replacesAtomically() const override { return replacement_ == Replacement::Rename; }
@@ -42,6 +43,8 @@ public:
 
 private:
     QString resolveOrThrow(const QString& path, const QString& action) const;
+    // At most `maxBytes` from the start of the file; all of it when negative.
+    QByteArray readUpTo(const QString& path, qint64 maxBytes);
     // Opens `real` (resolved from `path`) with open(2) `flags`, following no link below the root.
     void openNoFollow(QFile& file, const QString& path, const QString& real, int flags, QIODevice::OpenMode mode,
                       const QString& action) const;

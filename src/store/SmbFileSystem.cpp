@@ -498,6 +498,21 @@ private:
     QStringList pieces_;
 };
 
+namespace {
+
+FileStamp stampOf(const struct stat& info)
+{
+    FileStamp result;
+    result.exists = S_ISREG(info.st_mode);
+    if (result.exists) {
+        result.size = info.st_size;
+        result.modifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    }
+    return result;
+}
+
+} // namespace
+
 FileStamp SmbFileSystem::stamp(const QString& path)
 {
     if (!piecesOf(path))
@@ -512,13 +527,7 @@ FileStamp SmbFileSystem::stamp(const QString& path)
         return {};
     if (error)
         call.fail(error);
-    FileStamp result;
-    result.exists = S_ISREG(info.st_mode);
-    if (result.exists) {
-        result.size = info.st_size;
-        result.modifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    }
-    return result;
+    return stampOf(info);
 }
 
 bool SmbFileSystem::fileExists(const QString& path)
@@ -554,39 +563,106 @@ void SmbFileSystem::createFolder(const QString& path)
         call.fail(error);
 }
 
-QByteArray SmbFileSystem::readAll(const QString& path)
+SMBCFILE* SmbFileSystem::openForReading(Call& call)
 {
-    Call call(*this, QStringLiteral("read"), path);
     SMBCFILE* file = nullptr;
     const int error = call.attempt([&](const char* url) {
         file = smbc_getFunctionOpen(call.context())(call.context(), url, O_RDONLY, 0);
         return file != nullptr;
     });
-    if (error == ENOENT || error == ENOTDIR)
-        call.fail(QStringLiteral("the file does not exist"));
+    // EINVAL: as for a stamp, a file another client is deleting right now.
+    if (error == ENOENT || error == ENOTDIR || error == EINVAL)
+        return nullptr;
     if (error)
         call.fail(error);
+    return file;
+}
+
+QByteArray SmbFileSystem::readOpen(Call& call, SMBCFILE* file, qint64 maxBytes)
+{
+    // A piece this large still goes in one request to servers that allow large reads, and keeps
+    // the lock of a writer that reads a big file alive between pieces.
+    constexpr qint64 piece = 1024 * 1024;
     QByteArray bytes;
-    char buffer[64 * 1024];
     for (;;) {
-        const ssize_t got = smbc_getFunctionRead(call.context())(call.context(), file, buffer, sizeof buffer);
+        const qint64 wanted = maxBytes < 0 ? piece : std::min(piece, maxBytes - bytes.size());
+        if (wanted <= 0)
+            break;
+        const qsizetype had = bytes.size();
+        bytes.resize(had + wanted);
+        const ssize_t got = smbc_getFunctionRead(call.context())(call.context(), file, bytes.data() + had, size_t(wanted));
         if (got < 0) {
             const int readError = errno;
-            smbc_getFunctionClose(call.context())(call.context(), file);
+            closeFile(call, file);
             call.fail(readError);
         }
+        bytes.resize(had + got);
         if (got == 0)
             break;
-        bytes.append(buffer, got);
         try {
             watch();
         } catch (const StoreError&) {
-            smbc_getFunctionClose(call.context())(call.context(), file);
+            closeFile(call, file);
             throw;
         }
     }
-    smbc_getFunctionClose(call.context())(call.context(), file);
+    // Room asked for a whole piece is given back: a small file kept for long holds no more.
+    bytes.squeeze();
     return bytes;
+}
+
+void SmbFileSystem::closeFile(Call& call, SMBCFILE* file)
+{
+    smbc_getFunctionClose(call.context())(call.context(), file);
+}
+
+FileStamp SmbFileSystem::stampOpen(Call& call, SMBCFILE* file)
+{
+    struct stat info {};
+    if (smbc_getFunctionFstat(call.context())(call.context(), file, &info) != 0) {
+        const int error = errno;
+        closeFile(call, file);
+        call.fail(error);
+    }
+    return stampOf(info);
+}
+
+QByteArray SmbFileSystem::readAll(const QString& path)
+{
+    return readStart(path, -1);
+}
+
+QByteArray SmbFileSystem::readStart(const QString& path, qint64 maxBytes)
+{
+    Call call(*this, QStringLiteral("read"), path);
+    SMBCFILE* file = openForReading(call);
+    if (!file)
+        call.fail(QStringLiteral("the file does not exist"));
+    const QByteArray bytes = readOpen(call, file, maxBytes);
+    closeFile(call, file);
+    return bytes;
+}
+
+FileRead SmbFileSystem::readBetweenStamps(const QString& path, qint64 leaveOut)
+{
+    // Through one opening: a look at the handle costs one request, a look by name three.
+    FileRead read;
+    if (!piecesOf(path))
+        return read;
+    Call call(*this, QStringLiteral("read"), path);
+    SMBCFILE* file = openForReading(call);
+    if (!file)
+        return read;
+    read.before = stampOpen(call, file);
+    if (read.before.exists) {
+        // As much as the stamp says: asking past the end would cost one more request, and a file
+        // that grew meanwhile shows in its second stamp.
+        const qint64 size = read.before.size;
+        read.bytes = readOpen(call, file, leaveOut > 0 && size > leaveOut ? size - leaveOut : size);
+        read.after = stampOpen(call, file);
+    }
+    closeFile(call, file);
+    return read;
 }
 
 namespace {

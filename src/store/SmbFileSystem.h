@@ -101,6 +101,8 @@ public:
     void createFolder(const QString& path) override;
     FileStamp stamp(const QString& path) override;
     QByteArray readAll(const QString& path) override;
+    QByteArray readStart(const QString& path, qint64 maxBytes) override;
+    FileRead readBetweenStamps(const QString& path, qint64 leaveOut) override;
     void replace(const QString& path, const QByteArray& bytes) override;
     bool createExclusive(const QString& path, const QByteArray& bytes) override;
     void writeAt(const QString& path, qint64 offset, const QByteArray& bytes) override;
@@ -121,6 +123,14 @@ public:
 private:
     class Call;
     friend class Call;
+
+    // An open file for reading; nullptr when there is no such file.
+    _SMBCFILE* openForReading(Call& call);
+    // Reads from the file's position until its end or `maxBytes` (no limit when negative). These
+    // two close the file when they fail.
+    QByteArray readOpen(Call& call, _SMBCFILE* file, qint64 maxBytes);
+    FileStamp stampOpen(Call& call, _SMBCFILE* file);
+    void closeFile(Call& call, _SMBCFILE* file);
 
     // The pieces below the root; nothing when a piece cannot name a file.
     std::optional<QStringList> piecesOf(const QString& path) const;

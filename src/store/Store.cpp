@@ -21,24 +21,18 @@ struct Attempt {
     bool empty = false;  // the file held nothing
 };
 
-Attempt readOnce(FileSystem& fs, const StorePath& path, int settleMs)
+// `leaveOut`: the last bytes that need not be read (see FileSystem::readBetweenStamps).
+Attempt readOnce(FileSystem& fs, const StorePath& path, int settleMs, qint64 leaveOut = 0)
 {
-    const FileStamp before = fs.stamp(path.relative);
-    if (!before.exists)
+    const FileRead read = fs.readBetweenStamps(path.relative, leaveOut);
+    const FileStamp& after = read.after;
+    if (!after.exists)
         return {{PollState::Missing, {}, {}}};
-    QByteArray bytes;
-    try {
-        bytes = fs.readAll(path.relative);
-    } catch (const StoreError&) {
-        if (!fs.stamp(path.relative).exists)
-            return {{PollState::Missing, {}, {}}};
-        throw;
-    }
-    const FileStamp after = fs.stamp(path.relative);
-    if (before != after || bytes.size() != after.size)
+    const qint64 expected = leaveOut > 0 && after.size > leaveOut ? after.size - leaveOut : after.size;
+    if (read.before != after || read.bytes.size() != expected)
         return {{PollState::Unsettled, {}, {}}};
-    if (!bytes.isEmpty())
-        return {{PollState::Read, bytes, after}};
+    if (!read.bytes.isEmpty())
+        return {{PollState::Read, read.bytes, after}};
     if (!path.mayBeEmpty)
         return {{PollState::Unsettled, {}, {}}, true};
     QThread::msleep(settleMs);
@@ -107,6 +101,19 @@ QByteArray Store::read(const StorePath& path)
 Poll Store::poll(const StorePath& path)
 {
     return run([&] { return readOnce(fs(path), path, timing_.settleMs).poll; });
+}
+
+bool Store::beingOverwritten(const StorePath& path)
+{
+    return run([&] {
+        FileSystem& backend = fs(path);
+        return !backend.replacesAtomically() && backend.fileExists(helperPathFor(path.relative, pendingSuffix));
+    });
+}
+
+Poll Store::pollStart(const StorePath& path, qint64 leaveOut)
+{
+    return run([&] { return readOnce(fs(path), path, timing_.settleMs, leaveOut).poll; });
 }
 
 namespace {

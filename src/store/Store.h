@@ -23,6 +23,7 @@ enum class PollState {
 
 struct Poll {
     PollState state = PollState::Missing;
+    // The whole file, or for pollStart() its start.
     QByteArray bytes;
     // Read: the file's stamp before and after the read, which were equal; a later poll that finds
     // this stamp again finds these bytes.
@@ -80,6 +81,13 @@ public:
     QByteArray read(const StorePath& path);
     // One look at the file for a timer: never throws for a missing, empty or changing file.
     Poll poll(const StorePath& path);
+    // The same, reading all but the file's last `leaveOut` bytes (all of them when it holds no
+    // more): a reader that knows the end of the file need not read it again.
+    Poll pollStart(const StorePath& path, qint64 leaveOut);
+
+    // A writer is overwriting the file in place (see InPlaceWrite.h), or was cut off doing so: a
+    // read may have found it half old and half new, though it did not change while read.
+    bool beingOverwritten(const StorePath& path);
 
     // Replaces the whole file (or creates it) with `bytes`.
     void write(const StorePath& path, const QByteArray& bytes);

@@ -77,6 +77,35 @@ TEST_P(FileSystemTest, StampsTellSizeAndChange)
     EXPECT_FALSE(fs().stamp("\\Chat\\").exists);
 }
 
+// One look reads what it is asked for between two stamps equal to a stamp by name; a file larger
+// than one piece of a read comes whole.
+TEST_P(FileSystemTest, ReadsBetweenStampsAllButTheEndItIsToldToLeaveOut)
+{
+    QByteArray text;
+    for (int line = 0; text.size() < 3 * 1024 * 1024; ++line)
+        text += "Ann -- line " + QByteArray::number(line) + "\r\n";
+    env->rawWrite("Chat/Rooms/Lobby.txt", text);
+    const FileStamp stamp = fs().stamp("\\Chat\\Rooms\\Lobby.txt");
+    const qint64 size = text.size();
+    const struct {
+        qint64 leaveOut;
+        qint64 read;
+    } cases[] = {{0, size}, {1000, size - 1000}, {size - 1, 1}, {size, size}, {size + 5, size}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.leaveOut);
+        const FileRead read = fs().readBetweenStamps("\\chat\\rooms\\lobby.txt", c.leaveOut);
+        EXPECT_EQ(read.before, stamp);
+        EXPECT_EQ(read.after, stamp);
+        EXPECT_TRUE(read.bytes == text.left(c.read)) << read.bytes.size();
+    }
+    EXPECT_TRUE(fs().readStart("\\Chat\\Rooms\\Lobby.txt", 10) == text.left(10));
+    EXPECT_TRUE(fs().readAll("\\Chat\\Rooms\\Lobby.txt") == text);
+
+    const FileRead missing = fs().readBetweenStamps("\\Chat\\Rooms\\Nobody.txt", 0);
+    EXPECT_FALSE(missing.after.exists);
+    EXPECT_TRUE(missing.bytes.isEmpty());
+}
+
 TEST_P(FileSystemTest, DeletesAndLists)
 {
     env->rawWrite("Chat/Users/ann.txt", "1\r\n0\r\n1");
