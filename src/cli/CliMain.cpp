@@ -234,11 +234,14 @@ int Cli::tail()
         QCoreApplication::exit(Failure);
     });
     QObject::connect(&room_, &engine::Room::transcriptNoticed, &room_, &engine::Room::pollTranscript);
-    room_.watchChanges(backends_.reach(server_));
     // The fallback for shares without notification and for missed events.
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &room_, &engine::Room::pollTranscript);
-    poll.start(1000);
+    QObject::connect(&room_, &engine::Room::watchingChanged, &poll, [&poll](bool watching) {
+        poll.setInterval(engine::Room::pollPeriods(watching).transcriptMs);
+    });
+    poll.start(engine::Room::pollPeriods(false).transcriptMs);
+    room_.watchChanges(backends_.reach(server_));
     EndOnSignals endOnSignals;
     const int code = QCoreApplication::exec();
     room_.stopWatching();

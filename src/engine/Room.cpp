@@ -2,7 +2,7 @@
 
 #include "engine/FolderWatch.h"
 #include "store/Backends.h"
-
+#include "store/HelperFiles.h"
 #include "store/Paths.h"
 #include "store/RoomFiles.h"
 #include "store/Store.h"
@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace engine {
 
@@ -131,19 +132,27 @@ void Room::watchChanges(const store::RootReach& reach)
                                      store::paths::listsFolder(seat_.server).relative}, this);
     connect(watch_, &FolderWatch::changed, this, &Room::changed);
     // What changed before the watch began is looked at as soon as it has.
-    connect(watch_, &FolderWatch::watchingChanged, this, [this](bool watching) {
+    const auto watchingNow = [this](bool watching) {
+        emit watchingChanged(watching);
         if (!watching)
             return;
-        emit transcriptNoticed();
-        emit membersNoticed();
-    });
+        notice(Transcript);
+        notice(Members);
+    };
+    connect(watch_, &FolderWatch::watchingChanged, this, watchingNow);
+    // A local folder is watched from the start, before anybody could hear it say so.
+    if (watch_->watching())
+        watchingNow(true);
 }
 
 void Room::stopWatching()
 {
+    const bool wasWatching = watchingChanges();
     delete watch_;
     watch_ = nullptr;
     watchedServer_.clear();
+    if (wasWatching)
+        emit watchingChanged(false);
 }
 
 bool Room::watchingChanges() const
@@ -151,19 +160,31 @@ bool Room::watchingChanges() const
     return watch_ && watch_->watching();
 }
 
+void Room::notice(Which which)
+{
+    noticed_[which] = true;
+    if (which == Transcript)
+        emit transcriptNoticed();
+    else
+        emit membersNoticed();
+}
+
 void Room::changed(const QString& folder, const QString& fileName)
 {
     // Files are found whatever their letter case, so a name that differs only in case is this one.
-    const auto concerns = [&](const store::StorePath& file) {
-        return fileName.isEmpty() || file.relative.endsWith(QLatin1Char('\\') + fileName, Qt::CaseInsensitive);
+    const auto concerns = [&](const QString& path) {
+        return fileName.isEmpty() || path.endsWith(QLatin1Char('\\') + fileName, Qt::CaseInsensitive);
     };
     try {
+        const QString transcript = store::paths::roomTranscript(watchedServer_, seat_.room).relative;
+        // A transcript found while its writer had the new content pending is read again once the
+        // pending file is gone.
         if (folder == store::paths::roomsFolder(watchedServer_).relative &&
-            concerns(store::paths::roomTranscript(watchedServer_, seat_.room)))
-            emit transcriptNoticed();
+            (concerns(transcript) || concerns(store::helperPathFor(transcript, store::pendingSuffix))))
+            notice(Transcript);
         else if (folder == store::paths::listsFolder(watchedServer_).relative &&
-                 concerns(store::paths::memberList(watchedServer_, seat_.room)))
-            emit membersNoticed();
+                 concerns(store::paths::memberList(watchedServer_, seat_.room).relative))
+            notice(Members);
     } catch (const store::StoreError&) {
         // A room name the store refuses has no files to watch.
     }
@@ -202,13 +223,6 @@ void Room::forgetMembers()
 
 namespace {
 
-// The file still looks as at the last read, and that read is recent enough to trust.
-bool unchangedSince(const store::FileStamp& lastStamp, bool known, qint64 lastAtMs, const store::FileStamp& now,
-                    qint64 nowMs)
-{
-    return known && now.exists && now == lastStamp && nowMs - lastAtMs < Room::fullReadEveryMs;
-}
-
 void folderStillThere(store::Store& store, const store::StorePath& file, const store::StorePath& folder)
 {
     if (!store.folderExists(folder))
@@ -222,6 +236,9 @@ struct Room::Look {
     bool unchanged = false;  // nothing to read: the file looks as at the last read
     bool read = false;       // `poll` is a look at the file, made from `startedMs` on
     store::Poll poll;
+    // Only the start of the transcript was read, and it is a new head of this size in front of what
+    // was kept; `poll.bytes` is the whole transcript, made of the two.
+    qsizetype newHeadSize = 0;
     qint64 startedMs = 0;
     std::optional<store::StoreError> error;
 };
@@ -292,14 +309,15 @@ void Room::poll(Which which)
         return;
     polling_[which] = true;
     again_[which] = false;
+    const bool noticed = std::exchange(noticed_[which], false);
     const Seat seat = seat_;
     const int generation = generation_[which];
     auto look = std::make_shared<Look>();
     store::Store& store = store_;
     store_.post(
-        [&store, clock = clock_, seat, last = lastRead_[which], look, which] {
-            *look = which == Transcript ? lookAtTranscript(store, clock, seat, last)
-                                        : lookAtMembers(store, clock, seat, last);
+        [&store, clock = clock_, seat, last = lastRead_[which], noticed, kept = Kept{seen_, transcript_}, look, which] {
+            *look = which == Transcript ? lookAtTranscript(store, clock, seat, last, noticed, kept)
+                                        : lookAtMembers(store, clock, seat, last, noticed);
         },
         this,
         [this, seat, generation, look, which] {
@@ -327,22 +345,65 @@ void Room::pollMembers()
     poll(Members);
 }
 
-Room::Look Room::lookAtTranscript(store::Store& store, const Clock& clock, const Seat& seat, const LastRead& last)
+Room::Look Room::lookAtTranscript(store::Store& store, const Clock& clock, const Seat& seat, const LastRead& last,
+                                  bool noticed, const Kept& kept)
 {
+    using Kind = store::text::TranscriptChange::Kind;
+    const store::text::Seen& seen = kept.seen;
     Look look;
     try {
         const store::StorePath transcript = store::paths::roomTranscript(seat.server, seat.room);
-        const store::FileStamp now = store.stamp(transcript);
-        if (unchangedSince(last.stamp, last.known, last.atMs, now, clock())) {
-            look.unchanged = true;
-            return look;
+        // A read that is due anyway, or a change just noticed, needs no look at the stamp first.
+        if (last.recent(clock()) && !noticed) {
+            const store::FileStamp now = store.stamp(transcript);
+            if (last.stillHolds(now, clock())) {
+                look.unchanged = true;
+                return look;
+            }
         }
         look.startedMs = clock();
-        if (now.exists)
-            look.poll = store.poll(transcript);
         look.read = true;
+        // Writers only put lines in front, so with the old beginning kept the rest of the file is
+        // known: only a new head and the old beginning after it are read. Anything else is read
+        // whole, unless that first read was whole already.
+        if (last.recent(clock()) && seen.size >= 0) {
+            look.poll = store.pollStart(transcript, seen.size - seen.prefix.size());
+            if (look.poll.state == store::PollState::Unsettled)
+                return look;
+            if (look.poll.state == store::PollState::Missing) {
+                folderStillThere(store, transcript, store::paths::roomsFolder(seat.server));
+                return look;
+            }
+            const qsizetype size = look.poll.stamp.size;
+            const store::text::TranscriptChange change = store::text::compare(seen, look.poll.bytes, size);
+            if (change.kind == Kind::NewHead) {
+                // Put together here rather than on the window's thread: a huge transcript takes a
+                // while to copy.
+                look.poll.bytes = change.head(look.poll.bytes) + kept.transcript;
+                look.newHeadSize = change.headSize;
+                return look;
+            }
+            if (change.kind == Kind::Unchanged && look.poll.stamp == last.stamp) {
+                // Noticed, but nothing new; not a whole read, so the next one stays due as it was.
+                look.read = false;
+                look.unchanged = true;
+                return look;
+            }
+            // Only a new head is known to be whole by itself. Anything else read while a writer is
+            // between claiming the file's new length and overwriting it would show lines that
+            // were never written; the writer's next change is noticed and read.
+            if (store.beingOverwritten(transcript)) {
+                look.poll = {store::PollState::Unsettled, {}, {}};
+                return look;
+            }
+            if (look.poll.bytes.size() == size)
+                return look;
+        }
+        look.poll = store.poll(transcript);
         if (look.poll.state == store::PollState::Missing)
             folderStillThere(store, transcript, store::paths::roomsFolder(seat.server));
+        if (look.poll.state == store::PollState::Read && store.beingOverwritten(transcript))
+            look.poll = {store::PollState::Unsettled, {}, {}};
     } catch (const store::StoreError& error) {
         look.error = error;
     }
@@ -368,7 +429,12 @@ void Room::transcriptLooked(const Look& look)
     case store::PollState::Unsettled:
         break;  // another client is writing: the next poll sees the whole file
     case store::PollState::Read:
-        readTranscript(look.poll.bytes);
+        if (look.newHeadSize > 0) {
+            keep(look.poll.bytes);
+            emit transcriptChanged(transcript_, {store::text::TranscriptChange::Kind::NewHead, look.newHeadSize});
+        } else {
+            readTranscript(look.poll.bytes);
+        }
         break;
     }
 }
@@ -388,27 +454,25 @@ void Room::readTranscript(const QByteArray& transcript)
     emit transcriptChanged(transcript, change);
 }
 
-Room::Look Room::lookAtMembers(store::Store& store, const Clock& clock, const Seat& seat, const LastRead& last)
+Room::Look Room::lookAtMembers(store::Store& store, const Clock& clock, const Seat& seat, const LastRead& last,
+                               bool noticed)
 {
     Look look;
     try {
         const store::StorePath memberList = store::paths::memberList(seat.server, seat.room);
-        const store::FileStamp now = store.stamp(memberList);
-        if (unchangedSince(last.stamp, last.known, last.atMs, now, clock())) {
+        // A read that is due anyway, or a change just noticed, needs no look at the stamp first.
+        if (last.recent(clock()) && !noticed && last.stillHolds(store.stamp(memberList), clock())) {
             look.unchanged = true;
             return look;
-        }
-        if (!now.exists) {
-            folderStillThere(store, memberList, store::paths::listsFolder(seat.server));
-            // A list that went missing is made again, empty; the next poll shows it.
-            if (store::rooms::ensureMemberList(store, seat.server, seat.room)) {
-                look.unchanged = true;
-                return look;
-            }
         }
         look.startedMs = clock();
         look.poll = store.poll(memberList);
         look.read = true;
+        if (look.poll.state == store::PollState::Missing) {
+            folderStillThere(store, memberList, store::paths::listsFolder(seat.server));
+            // A list that went missing is made again, empty; the next poll shows it.
+            store::rooms::ensureMemberList(store, seat.server, seat.room);
+        }
     } catch (const store::StoreError& error) {
         look.error = error;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/LastRead.h"
 #include "store/FileSystem.h"
 #include "store/TranscriptChange.h"
 
@@ -33,9 +34,21 @@ class Room : public QObject {
 public:
     // Milliseconds on a clock that never goes back.
     using Clock = std::function<qint64()>;
-    // A poll reads a file only when its stamp changed, and at least this often whatever the stamp
-    // says: a change that kept size and modification time is seen this late at the latest.
-    static constexpr qint64 fullReadEveryMs = 30000;
+    // A poll reads a file only when its stamp changed, and at least this often (see LastRead).
+    static constexpr qint64 fullReadEveryMs = LastRead::fullReadEveryMs;
+
+    // How often a client polls the room's files and the global switch (GlobalSwitch). While the
+    // polls alone find changes, often. While change notification works they only stand in for a
+    // missed event and make the reads above, so an idle client costs the share little.
+    struct PollPeriods {
+        int transcriptMs;
+        int membersMs;
+        int globalSwitchMs;
+    };
+    static PollPeriods pollPeriods(bool watching)
+    {
+        return watching ? PollPeriods{15000, 15000, 15000} : PollPeriods{1000, 5000, 5000};
+    }
 
     explicit Room(store::Store& store, QObject* parent = nullptr);
 
@@ -112,18 +125,14 @@ signals:
     void failed(const QString& message, bool shareLost);
     // The share a poll found lost answers again.
     void shareBack();
+    // Change notification began or stopped working; the polls' periods change with it (pollPeriods).
+    void watchingChanged(bool watching);
     // Something changed that the transcript's or the member list's poll should look at now.
     void transcriptNoticed();
     void membersNoticed();
 
 private:
     enum Which { Transcript, Members };
-    // What a poll last read of a file: its stamp then, and when.
-    struct LastRead {
-        bool known = false;
-        store::FileStamp stamp;
-        qint64 atMs = 0;
-    };
     struct Reported {
         bool poll[2] = {false, false};
         bool share = false;
@@ -131,8 +140,17 @@ private:
 
     // What one poll found, wherever it ran.
     struct Look;
-    static Look lookAtTranscript(store::Store& store, const Clock& clock, const Seat& seat, const LastRead& last);
-    static Look lookAtMembers(store::Store& store, const Clock& clock, const Seat& seat, const LastRead& last);
+    // What the transcript's poll compares with: the kept beginning, and the whole kept text (shared,
+    // not copied).
+    struct Kept {
+        store::text::Seen seen;
+        QByteArray transcript;
+    };
+    // `noticed`: change notification told of a change since the last look.
+    static Look lookAtTranscript(store::Store& store, const Clock& clock, const Seat& seat, const LastRead& last,
+                                 bool noticed, const Kept& kept);
+    static Look lookAtMembers(store::Store& store, const Clock& clock, const Seat& seat, const LastRead& last,
+                              bool noticed);
     void poll(Which which);
     void transcriptLooked(const Look& look);
     void membersLooked(const Look& look);
@@ -143,6 +161,7 @@ private:
     void readTranscript(const QByteArray& transcript);
     void keep(const QByteArray& transcript);
     void changed(const QString& folder, const QString& fileName);
+    void notice(Which which);
     void noteRead(LastRead& last, const store::Poll& poll, qint64 startedMs);
     void addLine(const QString& line);
 
@@ -159,6 +178,7 @@ private:
     // or after what it compares with was replaced, is not used.
     bool polling_[2] = {false, false};
     bool again_[2] = {false, false};
+    bool noticed_[2] = {false, false};
     int generation_[2] = {0, 0};
     bool shareLost_ = false;
     bool lookingForShare_ = false;

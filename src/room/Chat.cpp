@@ -127,8 +127,9 @@ Chat::Chat(app::Program& program)
     ui::connectProcedure(program_.oneThread(), Clear, &QPushButton::clicked, this, &Chat::Clear_Click);
     connect(Say, &QLineEdit::returnPressed, CommandButton1, &QPushButton::click);
 
-    Timer1 = program_.makeTimer(this, QStringLiteral("Timer1"), 1000, [this] { Timer1_Timer(); });
-    Timer2 = program_.makeTimer(this, QStringLiteral("Timer2"), 5000, [this] { Timer2_Timer(); });
+    const engine::Room::PollPeriods periods = engine::Room::pollPeriods(false);
+    Timer1 = program_.makeTimer(this, QStringLiteral("Timer1"), periods.transcriptMs, [this] { Timer1_Timer(); });
+    Timer2 = program_.makeTimer(this, QStringLiteral("Timer2"), periods.membersMs, [this] { Timer2_Timer(); });
 
     Timer1->setRandomPhase(true);
     Timer2->setRandomPhase(true);
@@ -136,6 +137,12 @@ Chat::Chat(app::Program& program)
     // one missed that way is seen at the next tick.
     connect(engine_, &engine::Room::transcriptNoticed, Timer1, &ui::Timer::tick);
     connect(engine_, &engine::Room::membersNoticed, Timer2, &ui::Timer::tick);
+    connect(engine_, &engine::Room::watchingChanged, this, [this](bool watching) {
+        const engine::Room::PollPeriods periods = engine::Room::pollPeriods(watching);
+        Timer1->setInterval(periods.transcriptMs);
+        Timer2->setInterval(periods.membersMs);
+        program_.login().Timer1->setInterval(periods.globalSwitchMs);
+    });
     connect(engine_, &engine::Room::transcriptChanged, this, &Chat::readchat);
     connect(engine_, &engine::Room::membersChanged, this, &Chat::checkifsame);
     connect(engine_, &engine::Room::roomGone, this, &Chat::transcriptMissing);

@@ -182,7 +182,8 @@ Login::Login(app::Program& program) : program_(program), accessCheckReport_(prog
     connect(Server, &QLineEdit::returnPressed, Command1, &QPushButton::click);
     connect(Chatroom->lineEdit(), &QLineEdit::returnPressed, Command1, &QPushButton::click);
 
-    Timer1 = program_.makeTimer(this, QStringLiteral("Timer1"), 5000, [this] { Timer1_Timer(); });
+    Timer1 = program_.makeTimer(this, QStringLiteral("Timer1"), engine::Room::pollPeriods(false).globalSwitchMs,
+                                [this] { Timer1_Timer(); });
     Timer1->setRandomPhase(true);
 }
 

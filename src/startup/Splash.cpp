@@ -34,7 +34,8 @@ const QString disabledTitle = QStringLiteral("Parlo Access Privilages");
 
 } // namespace
 
-Splash::Splash(app::Program& program) : program_(program), picture_(ui::pictures::splash())
+Splash::Splash(app::Program& program)
+    : program_(program), globalSwitch_(program.store()), picture_(ui::pictures::splash())
 {
     setObjectName(QStringLiteral("Splash"));
     setWindowTitle(QStringLiteral("Parlo"));
@@ -261,9 +262,7 @@ void Splash::readUser()
 
 void Splash::d()
 {
-    const QString server = program_.server();
-    store::global::ensure(program_.store(), server);
-    readGlobal(store::global::enabledLine(program_.store(), server));
+    readGlobal(globalSwitch_.enabledLine(program_.server()));
 }
 
 void Splash::readGlobal(const QString& enabledLine)

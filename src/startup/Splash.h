@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/GlobalSwitch.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -52,6 +54,7 @@ private:
     void setPathProblem(const QString& problem);
 
     app::Program& program_;
+    engine::GlobalSwitch globalSwitch_;
     QPixmap picture_;
 };
 

@@ -83,7 +83,12 @@ bool ensure(Store& store, const QString& server)
 
 QString enabledLine(Store& store, const QString& server)
 {
-    return store.codec().decodeLine(enabledLineBytes(store, server));
+    return enabledLineOf(store.read(paths::globalSettings(server)), store.codec());
+}
+
+QString enabledLineOf(const QByteArray& bytes, const text::Codec& codec)
+{
+    return codec.decodeLine(text::firstLine(bytes));
 }
 
 QByteArray enabledLineBytes(Store& store, const QString& server)

@@ -61,6 +61,8 @@ QByteArray optionsBytes(const QByteArray& reasonLine);
 // Creates the file with its default content when it is missing; true when it did.
 bool ensure(Store& store, const QString& server);
 QString enabledLine(Store& store, const QString& server);
+// The enabled line of the file's bytes.
+QString enabledLineOf(const QByteArray& bytes, const text::Codec& codec);
 // The enabled line's bytes, for an administrator to edit.
 QByteArray enabledLineBytes(Store& store, const QString& server);
 void saveOptions(Store& store, const QString& server, const QByteArray& reasonLine);

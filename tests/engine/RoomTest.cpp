@@ -1,3 +1,4 @@
+#include "engine/GlobalSwitch.h"
 #include "engine/Room.h"
 
 #include "FolderStore.h"
@@ -6,6 +7,7 @@
 #include "store/LocalFileSystem.h"
 #include "store/Paths.h"
 #include "store/RoomFiles.h"
+#include "store/Settings.h"
 #include "store/Store.h"
 
 #include <QDir>
@@ -15,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -22,16 +26,29 @@ namespace {
 
 using Kind = store::text::TranscriptChange::Kind;
 
-// A local folder that counts how often a file's content is read.
+// A local folder that counts how often a file's content is read, and how many bytes.
 class CountingFileSystem : public store::LocalFileSystem {
 public:
     using LocalFileSystem::LocalFileSystem;
-    QByteArray readAll(const QString& path) override
+    QByteArray readAll(const QString& path) override { return counted(LocalFileSystem::readAll(path)); }
+    QByteArray readStart(const QString& path, qint64 maxBytes) override
+    {
+        return counted(LocalFileSystem::readStart(path, maxBytes));
+    }
+    // Off: files are replaced in place, as on a share.
+    bool replacesAtomically() const override { return atomic; }
+
+    int reads = 0;
+    qint64 bytesRead = 0;
+    bool atomic = true;
+
+private:
+    QByteArray counted(const QByteArray& bytes)
     {
         ++reads;
-        return LocalFileSystem::readAll(path);
+        bytesRead += bytes.size();
+        return bytes;
     }
-    int reads = 0;
 };
 
 // One client in room "Lobby" of a folder store, on a clock the test moves, and another client that
@@ -93,8 +110,97 @@ TEST_F(RoomTest, AnIdlePollReadsNothingAndAChangedFileIsRead)
     EXPECT_EQ(members.at(1).at(0).toStringList(), QStringList{"Ann (asmith)"});
 }
 
+// Writers put lines in front: a poll that finds the file grown reads the new head and the old
+// beginning after it, not the old text again; whatever else changed is read whole.
+TEST_F(RoomTest, AGrownTranscriptIsReadOnlyAsFarAsItIsNew)
+{
+    QByteArray text;
+    for (int line = 0; line < 8000; ++line)
+        text += QByteArray("Ann -- line ") + QByteArray::number(line).rightJustified(4, '0') + "\r\n";
+    const QString path = file("Chat/Rooms/Lobby.txt");
+    const auto write = [&](const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    QByteArray edited = "Zed -- hi\r\n" + text;
+    edited[20] = 'X';
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        Kind kind;
+        bool readWhole;
+    } cases[] = {
+        {"a line put in front", [&] { store::rooms::addTranscriptLine(other, server(), "Lobby", "Bob -- hi"); },
+         Kind::NewHead, false},
+        {"grown with another beginning", [&] { write(edited); }, Kind::Replaced, true},
+        {"cut short", [&] { write("Ann -- only\r\n"); }, Kind::Replaced, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(text);
+        room.enter();
+        nowMs += 1000;
+        room.pollTranscript();
+        QSignalSpy changed(&room, &engine::Room::transcriptChanged);
+        counting->bytesRead = 0;
+        c.change();
+        const QByteArray now = other.read(store::paths::roomTranscript(server(), "Lobby"));
+        nowMs += 1000;
+        room.pollTranscript();
+        ASSERT_EQ(changed.count(), 1);
+        const auto change = changed.at(0).at(1).value<store::text::TranscriptChange>();
+        EXPECT_EQ(change.kind, c.kind);
+        EXPECT_TRUE(changed.at(0).at(0).toByteArray() == now);
+        EXPECT_TRUE(room.transcript() == now);
+        if (c.readWhole)
+            EXPECT_GE(counting->bytesRead, now.size());
+        else
+            EXPECT_EQ(counting->bytesRead, change.headSize + store::text::seenPrefixSize);
+    }
+}
+
+// A writer that overwrites in place first claims the file's new length: for a line put in front,
+// the old text followed by its own last bytes, which looks settled for a moment. A poll then must
+// not show it; the finished write is shown once it comes.
+TEST_F(RoomTest, AFileBetweenClaimAndOverwriteIsNotShown)
+{
+    const QString path = file("Chat/Rooms/Lobby.txt");
+    const auto write = [](const QString& name, const QByteArray& bytes) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    QByteArray old;
+    for (int line = 0; line < 400; ++line)
+        old += "Ann -- line " + QByteArray::number(line) + "\r\n";
+    write(path, old);
+    room.enter();
+    counting->atomic = false;
+    nowMs += 1000;
+    room.pollTranscript();
+    QSignalSpy changed(&room, &engine::Room::transcriptChanged);
+
+    const QByteArray head = "Bob -- hi\r\n";
+    write(file("Chat/Rooms/lobby.txt.parlo-pending"), "pending");
+    write(path, old + old.right(head.size()));
+    for (int tick = 0; tick < 2; ++tick) {
+        nowMs += 1000;
+        room.pollTranscript();
+    }
+    EXPECT_EQ(changed.count(), 0);
+
+    write(path, head + old);
+    QFile::remove(file("Chat/Rooms/lobby.txt.parlo-pending"));
+    nowMs += 1000;
+    room.pollTranscript();
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_TRUE(changed.at(0).at(0).toByteArray() == head + old);
+}
+
 // An edit that keeps size and modification time is invisible to the stamp; the read every 30 s
-// finds it, even far past the beginning the comparison of heads looks at.
+// (a tick up to a second early included) finds it, even far past the beginning the comparison of
+// heads looks at.
 TEST_F(RoomTest, TheSafetyNetCatchesAnEditThatKeptSizeAndTime)
 {
     QByteArray text;
@@ -123,7 +229,7 @@ TEST_F(RoomTest, TheSafetyNetCatchesAnEditThatKeptSizeAndTime)
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
 
     counting->reads = 0;
-    nowMs += engine::Room::fullReadEveryMs - 1;
+    nowMs += engine::LastRead::fullReadEveryMs - engine::LastRead::readEarlyMs - 1;
     room.pollTranscript();
     EXPECT_EQ(counting->reads, 0);
     EXPECT_EQ(transcript.count(), 0);
@@ -173,6 +279,32 @@ TEST_F(RoomTest, AMissingFileIsARoomGoneOrALostShareToldOnce)
     room.pollTranscript();
     EXPECT_EQ(gone.count(), 1);
     EXPECT_EQ(failed.count(), 2);
+}
+
+// The global switch is looked at as the room's files are: read when its stamp changed, and at
+// least every 30 s; made with its default when missing.
+TEST_F(RoomTest, TheGlobalSwitchIsReadWhenItsStampChanges)
+{
+    engine::GlobalSwitch globalSwitch(store);
+    globalSwitch.setClock([this] { return nowMs; });
+    QFile::remove(file("Chat/Global.txt"));
+
+    EXPECT_EQ(globalSwitch.enabledLine(server()), "Yes");
+    EXPECT_EQ(other.read(store::paths::globalSettings(server())), store::global::defaultBytes());
+    const int firstReads = counting->reads;
+    for (int tick = 0; tick < 5; ++tick) {
+        nowMs += 5000;
+        EXPECT_EQ(globalSwitch.enabledLine(server()), "Yes");
+    }
+    EXPECT_EQ(counting->reads, firstReads);
+
+    store::global::saveOptions(other, server(), "Closed for the move");
+    EXPECT_EQ(globalSwitch.enabledLine(server()), "Closed for the move");
+    EXPECT_EQ(counting->reads, firstReads + 1);
+
+    nowMs += engine::LastRead::fullReadEveryMs;
+    globalSwitch.enabledLine(server());
+    EXPECT_EQ(counting->reads, firstReads + 2);
 }
 
 } // namespace

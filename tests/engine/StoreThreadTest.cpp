@@ -193,9 +193,10 @@ TEST_F(StoreThreadTest, APollReturnsAtOnceAndOneAtATimeIsUnderWayWithOneMoreIfAs
     settle();
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed.at(0).at(0).toByteArray(), transcript());
-    // The two ticks while it was under way made one more look after it (three looks at the stamp
-    // for the read, one for the look that found it unchanged), and read nothing more.
-    EXPECT_EQ(held->stamps.load(), 4);
+    // The two ticks while it was under way made one more look after it (two looks at the stamp
+    // around the read, which was due without a look first; one for the look that found it
+    // unchanged), and read nothing more.
+    EXPECT_EQ(held->stamps.load(), 3);
     EXPECT_EQ(held->reads.load(), 1);
     EXPECT_TRUE(held->onWorkerOnly);
 }

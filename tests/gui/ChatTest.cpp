@@ -103,6 +103,14 @@ TEST_P(EndToEndTest, TwoPeopleChat)
     EXPECT_EQ(items(ann->chat().UsrList), both);
     EXPECT_EQ(items(bob->chat().UsrList), both);
 
+    // While notification works, the timers only stand in for a missed event and the global switch
+    // is looked at less often; without it, they poll as often as before.
+    const int transcriptMs = notified() ? 15000 : 1000;
+    const int othersMs = notified() ? 15000 : 5000;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bob->chat().Timer1->interval() == transcriptMs; }, 20000));
+    EXPECT_EQ(bob->chat().Timer2->interval(), othersMs);
+    EXPECT_EQ(bob->login().Timer1->interval(), othersMs);
+
     bob->chat().Leave->click();
     EXPECT_FALSE(bob->chat().isVisible());
     EXPECT_TRUE(bob->login().isVisible());
@@ -110,6 +118,8 @@ TEST_P(EndToEndTest, TwoPeopleChat)
     EXPECT_EQ(bob->chat().said(), "Please wait while you are logged out...");
     EXPECT_FALSE(bob->chat().Timer1->isEnabled());
     EXPECT_FALSE(bob->chat().Timer2->isEnabled());
+    EXPECT_EQ(bob->chat().Timer1->interval(), 1000);
+    EXPECT_EQ(bob->login().Timer1->interval(), 5000);
     EXPECT_EQ(bytes("Rooms/Lobby.txt"), QByteArray(" -- Bob has left this room. --\r\n"
                                                     " -- Bob has joined this room. --\r\n"
                                                     "Ann -- hello\r\n"
