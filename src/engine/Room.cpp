@@ -402,7 +402,9 @@ Room::Look Room::lookAtTranscript(store::Store& store, const Clock& clock, const
         look.poll = store.poll(transcript);
         if (look.poll.state == store::PollState::Missing)
             folderStillThere(store, transcript, store::paths::roomsFolder(seat.server));
-        if (look.poll.state == store::PollState::Read && store.beingOverwritten(transcript))
+        // What was kept is no news, whoever writes now; only news is worth the look.
+        if (look.poll.state == store::PollState::Read && look.poll.bytes != kept.transcript &&
+            store.beingOverwritten(transcript))
             look.poll = {store::PollState::Unsettled, {}, {}};
     } catch (const store::StoreError& error) {
         look.error = error;

@@ -39,7 +39,8 @@ public:
 
     // How often a client polls the room's files and the global switch (GlobalSwitch). While the
     // polls alone find changes, often. While change notification works they only stand in for a
-    // missed event and make the reads above, so an idle client costs the share little.
+    // missed event: each tick is then the read at least every fullReadEveryMs, and an idle client
+    // costs the share little.
     struct PollPeriods {
         int transcriptMs;
         int membersMs;
@@ -47,7 +48,8 @@ public:
     };
     static PollPeriods pollPeriods(bool watching)
     {
-        return watching ? PollPeriods{15000, 15000, 15000} : PollPeriods{1000, 5000, 5000};
+        constexpr int everyRead = int(LastRead::fullReadEveryMs);
+        return watching ? PollPeriods{everyRead, everyRead, everyRead} : PollPeriods{1000, 5000, 5000};
     }
 
     explicit Room(store::Store& store, QObject* parent = nullptr);

@@ -105,8 +105,8 @@ TEST_P(EndToEndTest, TwoPeopleChat)
 
     // While notification works, the timers only stand in for a missed event and the global switch
     // is looked at less often; without it, they poll as often as before.
-    const int transcriptMs = notified() ? 15000 : 1000;
-    const int othersMs = notified() ? 15000 : 5000;
+    const int transcriptMs = notified() ? 30000 : 1000;
+    const int othersMs = notified() ? 30000 : 5000;
     EXPECT_TRUE(QTest::qWaitFor([&] { return bob->chat().Timer1->interval() == transcriptMs; }, 20000));
     EXPECT_EQ(bob->chat().Timer2->interval(), othersMs);
     EXPECT_EQ(bob->login().Timer1->interval(), othersMs);
