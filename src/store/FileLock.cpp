@@ -105,7 +105,9 @@ bool FileLock::isOurs()
 {
     const Busy busy(inWatch_);
     try {
-        return fs_.readAll(lockPath_).startsWith(token_ + ' ');
+        // Only as much as the token takes: one request on a share, however the file goes on.
+        const QByteArray owner = token_ + ' ';
+        return fs_.readStart(lockPath_, owner.size()) == owner;
     } catch (const StoreError&) {
         if (fs_.fileExists(lockPath_))
             throw;

@@ -296,6 +296,7 @@ void SmbFileSystem::disconnect()
     context_ = nullptr;
     connected_ = false;
     broken_ = false;
+    foldsCase_.reset();
 }
 
 void SmbFileSystem::fail(const QString& action, const QString& path, int error)
@@ -415,6 +416,33 @@ bool SmbFileSystem::isListed(const QStringList& pieces)
     return entries && entries->contains(pieces.last(), Qt::CaseInsensitive);
 }
 
+bool SmbFileSystem::foldsCase()
+{
+    if (foldsCase_)
+        return *foldsCase_;
+    const QByteArray folderUrl = url({}).toUtf8();
+    const std::optional<QStringList> entries = entriesOf(folderUrl.constData(), false);
+    if (!entries)
+        return false;
+    for (const QString& name : *entries) {
+        QString other = name.toUpper();
+        if (other == name)
+            other = name.toLower();
+        if (other == name || entries->contains(other))
+            continue;
+        struct stat info {};
+        const QByteArray otherUrl = url({other}).toUtf8();
+        if (smbc_getFunctionStat(context_)(context_, otherUrl.constData(), &info) == 0)
+            foldsCase_ = true;
+        else if (errno == ENOENT || errno == ENOTDIR)
+            foldsCase_ = false;
+        else
+            return false;  // not learnt this time
+        return *foldsCase_;
+    }
+    return false;
+}
+
 QStringList SmbFileSystem::spelledOnShare(const QStringList& pieces)
 {
     QStringList spelled;
@@ -469,7 +497,7 @@ public:
         if (operation(fs_.url(pieces).toUtf8().constData()))
             return 0;
         int error = errno;
-        if (error == ENOENT || error == ENOTDIR) {
+        if ((error == ENOENT || error == ENOTDIR) && !fs_.foldsCase()) {
             const QStringList spelled = fs_.spelledOnShare(pieces);
             if (spelled != pieces) {
                 pieces = spelled;

@@ -135,6 +135,11 @@ private:
     // The pieces below the root; nothing when a piece cannot name a file.
     std::optional<QStringList> piecesOf(const QString& path) const;
     QString url(const QStringList& pieces) const;
+    // Whether the share finds a name whatever its letter case, as Windows servers and Samba's
+    // default do: then a name it did not find is not there in any spelling, and nobody need look
+    // through the folders for one. Learnt once per connection, by looking up a name of the store's
+    // folder in the other case; false while not learnt.
+    bool foldsCase();
     // The pieces as the share spells them: each found exactly, else ignoring case; pieces not
     // found are kept as given.
     QStringList spelledOnShare(const QStringList& pieces);
@@ -163,6 +168,7 @@ private:
     bool connected_ = false;
     bool contextUsesTicket_ = false;
     bool broken_ = false;   // the connection failed; it is dropped at the next operation
+    std::optional<bool> foldsCase_;
     std::optional<SmbCredentials> credentials_;
 };
 
