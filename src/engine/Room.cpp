@@ -2,7 +2,6 @@
 
 #include "engine/FolderWatch.h"
 #include "store/Backends.h"
-#include "store/HelperFiles.h"
 #include "store/Paths.h"
 #include "store/RoomFiles.h"
 #include "store/Store.h"
@@ -176,11 +175,10 @@ void Room::changed(const QString& folder, const QString& fileName)
         return fileName.isEmpty() || path.endsWith(QLatin1Char('\\') + fileName, Qt::CaseInsensitive);
     };
     try {
-        const QString transcript = store::paths::roomTranscript(watchedServer_, seat_.room).relative;
-        // A transcript found while its writer had the new content pending is read again once the
-        // pending file is gone.
+        // A transcript found while its writer had the new content pending is read again at the
+        // writer's next change of it: the last one ends its write.
         if (folder == store::paths::roomsFolder(watchedServer_).relative &&
-            (concerns(transcript) || concerns(store::helperPathFor(transcript, store::pendingSuffix))))
+            concerns(store::paths::roomTranscript(watchedServer_, seat_.room).relative))
             notice(Transcript);
         else if (folder == store::paths::listsFolder(watchedServer_).relative &&
                  concerns(store::paths::memberList(watchedServer_, seat_.room).relative))
@@ -389,10 +387,12 @@ Room::Look Room::lookAtTranscript(store::Store& store, const Clock& clock, const
                 look.unchanged = true;
                 return look;
             }
-            // Only a new head is known to be whole by itself. Anything else read while a writer is
-            // between claiming the file's new length and overwriting it would show lines that
-            // were never written; the writer's next change is noticed and read.
-            if (store.beingOverwritten(transcript)) {
+            // Only a new head is known to be whole by itself. A file that grew with its old
+            // beginning still in front is one a writer claimed the new length of and has not
+            // overwritten yet (see InPlaceWrite.h): shown, it would hold lines never written. So
+            // is anything else read while a writer has the new content pending. The writer's next
+            // change is noticed and read.
+            if ((size > seen.size && look.poll.bytes.startsWith(seen.prefix)) || store.beingOverwritten(transcript)) {
                 look.poll = {store::PollState::Unsettled, {}, {}};
                 return look;
             }

@@ -160,12 +160,14 @@ TEST_F(RoomTest, AGrownTranscriptIsReadOnlyAsFarAsItIsNew)
     }
 }
 
-// A writer that overwrites in place first claims the file's new length: for a line put in front,
-// the old text followed by its own last bytes, which looks settled for a moment. A poll then must
-// not show it; the finished write is shown once it comes.
-TEST_F(RoomTest, AFileBetweenClaimAndOverwriteIsNotShown)
+// A writer that overwrites in place first claims the file's new length (for a line put in front:
+// the old text followed by its own last bytes), then overwrites it from the start and cuts it,
+// with the new content pending beside it meanwhile. What a poll finds in between looks settled for
+// a moment and must not be shown; the finished write is shown once it comes.
+TEST_F(RoomTest, AFileHalfWayThroughAWriteIsNotShown)
 {
     const QString path = file("Chat/Rooms/Lobby.txt");
+    const QString pending = file("Chat/Rooms/lobby.txt.parlo-pending");
     const auto write = [](const QString& name, const QByteArray& bytes) {
         QFile f(name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -174,28 +176,40 @@ TEST_F(RoomTest, AFileBetweenClaimAndOverwriteIsNotShown)
     QByteArray old;
     for (int line = 0; line < 400; ++line)
         old += "Ann -- line " + QByteArray::number(line) + "\r\n";
-    write(path, old);
-    room.enter();
-    counting->atomic = false;
-    nowMs += 1000;
-    room.pollTranscript();
-    QSignalSpy changed(&room, &engine::Room::transcriptChanged);
-
     const QByteArray head = "Bob -- hi\r\n";
-    write(file("Chat/Rooms/lobby.txt.parlo-pending"), "pending");
-    write(path, old + old.right(head.size()));
-    for (int tick = 0; tick < 2; ++tick) {
+    const QByteArray cleared = "Ann -- cleared\r\n";
+    const struct {
+        const char* name;
+        QByteArray halfWay;
+        QByteArray done;
+    } cases[] = {
+        {"a line put in front, its length claimed", old + old.right(head.size()), head + old},
+        {"cleared, overwritten but not yet cut", cleared + old.mid(cleared.size()), cleared},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(path, old);
+        room.enter();
+        counting->atomic = false;
         nowMs += 1000;
         room.pollTranscript();
-    }
-    EXPECT_EQ(changed.count(), 0);
+        QSignalSpy changed(&room, &engine::Room::transcriptChanged);
 
-    write(path, head + old);
-    QFile::remove(file("Chat/Rooms/lobby.txt.parlo-pending"));
-    nowMs += 1000;
-    room.pollTranscript();
-    ASSERT_EQ(changed.count(), 1);
-    EXPECT_TRUE(changed.at(0).at(0).toByteArray() == head + old);
+        write(pending, "pending");
+        write(path, c.halfWay);
+        for (int tick = 0; tick < 2; ++tick) {
+            nowMs += 1000;
+            room.pollTranscript();
+        }
+        EXPECT_EQ(changed.count(), 0);
+
+        write(path, c.done);
+        QFile::remove(pending);
+        nowMs += 1000;
+        room.pollTranscript();
+        ASSERT_EQ(changed.count(), 1);
+        EXPECT_TRUE(changed.at(0).at(0).toByteArray() == c.done);
+    }
 }
 
 // An edit that keeps size and modification time is invisible to the stamp; the read every 30 s
