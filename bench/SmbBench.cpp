@@ -119,10 +119,11 @@ int main(int argc, char* argv[])
             row(QStringLiteral("floor: one stamp"), floor);
             row(QStringLiteral("one post (engine)"), post);
             for (const auto& [what, m] : {std::pair{"floor (one stamp)", &floor}, {"engine poll, idle", &idle},
-                                          {"before (whole file read)", &oldWay}})
+                                          {"engine poll, one new line", &afterLine},
+                                          {"before (whole file read)", &oldWay}, {"one post", &post}})
                 commands.append(QStringLiteral("- %1, %2: %3").arg(name, QLatin1String(what), m->wire.commandsPer(m->runs)));
         }
-        std::printf("\nSMB2 commands per poll, from the client:\n%s\n", qPrintable(commands.join('\n')));
+        std::printf("\nSMB2 commands per poll or post, from the client:\n%s\n", qPrintable(commands.join('\n')));
     } catch (const store::StoreError& error) {
         std::fprintf(stderr, "%s\n", qPrintable(error.message()));
         return 1;
