@@ -31,15 +31,21 @@ void putChunks(FileSystem& fs, FileLock& lock, const QString& path, qint64 offse
     }
 }
 
+// Step 3, the new content's part beyond `oldSize` (the file's length before) in place already.
+void overwriteOldPart(FileSystem& fs, FileLock& lock, const QString& path, qint64 oldSize, const QByteArray& bytes)
+{
+    putChunks(fs, lock, path, 0, bytes.left(std::min<qint64>(oldSize, bytes.size())));
+    if (bytes.size() < oldSize)
+        fs.resize(path, bytes.size());
+}
+
 // Steps 2 and 3 with the pending file complete: from here on the write is decided and only has to
-// be carried out. `oldSize` is the file's length before.
+// be carried out.
 void overwrite(FileSystem& fs, FileLock& lock, const QString& path, qint64 oldSize, const QByteArray& bytes)
 {
     if (bytes.size() > oldSize)
         putChunks(fs, lock, path, oldSize, bytes.mid(oldSize));
-    putChunks(fs, lock, path, 0, bytes.left(std::min<qint64>(oldSize, bytes.size())));
-    if (bytes.size() < oldSize)
-        fs.resize(path, bytes.size());
+    overwriteOldPart(fs, lock, path, oldSize, bytes);
 }
 
 } // namespace
@@ -113,7 +119,7 @@ void write(FileSystem& fs, FileLock& lock, const QString& path, const QByteArray
 
     // Step 3: decided; a failure from here on is completed by the next writer.
     try {
-        overwrite(fs, lock, path, old.size, bytes);
+        overwriteOldPart(fs, lock, path, old.size, bytes);
     } catch (const StoreError& error) {
         throw StoreError::undecided(fs.displayPath(path), error);
     }
