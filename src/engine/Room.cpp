@@ -414,8 +414,9 @@ Room::Look Room::lookAtTranscript(store::Store& store, const Clock& clock, const
 
 void Room::transcriptLooked(const Look& look)
 {
+    // A new head read alone is no whole read: the next one stays due when it was.
     if (look.read)
-        noteRead(lastRead_[Transcript], look.poll, look.startedMs);
+        noteRead(lastRead_[Transcript], look.poll, look.newHeadSize > 0 ? lastRead_[Transcript].atMs : look.startedMs);
     if (look.error) {
         // The room is still there as far as anybody knows: stay in it and try at the next poll.
         pollFailed(Transcript, *look.error);

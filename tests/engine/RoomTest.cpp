@@ -160,6 +160,28 @@ TEST_F(RoomTest, AGrownTranscriptIsReadOnlyAsFarAsItIsNew)
     }
 }
 
+// New heads read alone do not put off the whole read: it comes every 30 s in a busy room too.
+TEST_F(RoomTest, ReadingNewHeadsPutsOffNoWholeRead)
+{
+    QByteArray text;
+    for (int line = 0; line < 800; ++line)
+        text += "Ann -- line " + QByteArray::number(line) + "\r\n";
+    QFile f(file("Chat/Rooms/Lobby.txt"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    f.close();
+    room.enter();
+    room.pollTranscript();
+    for (int post = 1; post <= 3; ++post) {
+        store::rooms::addTranscriptLine(other, server(), "Lobby", QStringLiteral("Ann -- %1").arg(post));
+        counting->bytesRead = 0;
+        nowMs += 10000;
+        room.pollTranscript();
+        EXPECT_EQ(counting->bytesRead > text.size(), post == 3) << post;
+    }
+    EXPECT_TRUE(room.transcript().startsWith("Ann -- 3\r\nAnn -- 2\r\nAnn -- 1\r\n"));
+}
+
 // A writer that overwrites in place first claims the file's new length (for a line put in front:
 // the old text followed by its own last bytes), then overwrites it from the start and cuts it,
 // with the new content pending beside it meanwhile. What a poll finds in between looks settled for
