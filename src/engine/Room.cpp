@@ -9,6 +9,7 @@
 #include "store/Text.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -423,23 +424,39 @@ void Room::transcriptLooked(const Look& look)
         return;
     }
     pollSucceeded(Transcript);
+    if (!look.unchanged && look.poll.state == store::PollState::Unsettled) {
+        lookAgainSoon(Transcript);  // another client is writing
+        return;
+    }
+    againInMs_[Transcript] = 0;
     if (look.unchanged)
         return;
-    switch (look.poll.state) {
-    case store::PollState::Missing:
+    if (look.poll.state == store::PollState::Missing) {
         emit roomGone();
-        break;
-    case store::PollState::Unsettled:
-        break;  // another client is writing: the next poll sees the whole file
-    case store::PollState::Read:
-        if (look.newHeadSize > 0) {
-            keep(look.poll.bytes);
-            emit transcriptChanged(transcript_, {store::text::TranscriptChange::Kind::NewHead, look.newHeadSize});
-        } else {
-            readTranscript(look.poll.bytes);
-        }
-        break;
+    } else if (look.newHeadSize > 0) {
+        keep(look.poll.bytes);
+        emit transcriptChanged(transcript_, {store::text::TranscriptChange::Kind::NewHead, look.newHeadSize});
+    } else {
+        readTranscript(look.poll.bytes);
     }
+}
+
+void Room::lookAgainSoon(Which which)
+{
+    // The last change of a write in place may come without a notice (a file overwritten keeps its
+    // size), and the timers are slow while notification works: look again soon, less often the
+    // longer the write lasts, and after a few seconds leave it to the timers (a writer that was
+    // cut off is finished by the next one).
+    constexpr int firstMs = 25;
+    constexpr int lastMs = 1600;
+    int& waitMs = againInMs_[which];
+    waitMs = waitMs == 0 ? firstMs : waitMs * 2;
+    if (waitMs > lastMs)
+        return;
+    QTimer::singleShot(waitMs, this, [this, which, generation = generation_[which]] {
+        if (generation == generation_[which])
+            notice(which);
+    });
 }
 
 void Room::readTranscript(const QByteArray& transcript)
@@ -491,6 +508,11 @@ void Room::membersLooked(const Look& look)
         return;
     }
     pollSucceeded(Members);
+    if (look.poll.state == store::PollState::Unsettled && !look.unchanged) {
+        lookAgainSoon(Members);
+        return;
+    }
+    againInMs_[Members] = 0;
     if (look.unchanged || look.poll.state != store::PollState::Read)
         return;
     const QString text = store_.codec().decode(look.poll.bytes);

@@ -164,6 +164,7 @@ private:
     void keep(const QByteArray& transcript);
     void changed(const QString& folder, const QString& fileName);
     void notice(Which which);
+    void lookAgainSoon(Which which);
     void noteRead(LastRead& last, const store::Poll& poll, qint64 startedMs);
     void addLine(const QString& line);
 
@@ -181,6 +182,7 @@ private:
     bool polling_[2] = {false, false};
     bool again_[2] = {false, false};
     bool noticed_[2] = {false, false};
+    int againInMs_[2] = {0, 0};  // the last wait of lookAgainSoon(); 0: none since a settled look
     int generation_[2] = {0, 0};
     bool shareLost_ = false;
     bool lookingForShare_ = false;

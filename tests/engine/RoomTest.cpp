@@ -225,8 +225,12 @@ TEST_F(RoomTest, AFileHalfWayThroughAWriteIsNotShown)
         }
         EXPECT_EQ(changed.count(), 0);
 
+        // The end of a write in place may come without a notice (the file keeps its size): the room
+        // looks again by itself soon.
+        QSignalSpy noticed(&room, &engine::Room::transcriptNoticed);
         write(path, c.done);
         QFile::remove(pending);
+        ASSERT_TRUE(noticed.wait(2000));
         nowMs += 1000;
         room.pollTranscript();
         ASSERT_EQ(changed.count(), 1);
