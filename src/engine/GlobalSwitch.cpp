@@ -3,16 +3,9 @@
 #include "store/Settings.h"
 #include "store/Store.h"
 
-#include <memory>
-
 namespace engine {
 
-GlobalSwitch::GlobalSwitch(store::Store& store) : store_(store)
-{
-    auto started = std::make_shared<QElapsedTimer>();
-    started->start();
-    clock_ = [started] { return started->elapsed(); };
-}
+GlobalSwitch::GlobalSwitch(store::Store& store) : store_(store), clock_(steadyClock()) {}
 
 QString GlobalSwitch::enabledLine(const QString& server)
 {

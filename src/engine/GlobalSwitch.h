@@ -2,10 +2,7 @@
 
 #include "engine/LastRead.h"
 
-#include <QElapsedTimer>
 #include <QString>
-
-#include <functional>
 
 namespace store { class Store; }
 
@@ -15,8 +12,6 @@ namespace engine {
 // looked at as often as a client likes for one look at its stamp while it does not change.
 class GlobalSwitch {
 public:
-    using Clock = std::function<qint64()>;
-
     explicit GlobalSwitch(store::Store& store);
     void setClock(Clock clock) { clock_ = std::move(clock); }
 

@@ -2,9 +2,24 @@
 
 #include "store/FileSystem.h"
 
+#include <QElapsedTimer>
 #include <QtGlobal>
 
+#include <functional>
+#include <memory>
+
 namespace engine {
+
+// Milliseconds on a clock that never goes back; tests put a clock of their own in place.
+using Clock = std::function<qint64()>;
+
+// The milliseconds since this clock was made.
+inline Clock steadyClock()
+{
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    return [started] { return started->elapsed(); };
+}
 
 // What a poll last read of a file: its stamp then, and when. A poll reads a file only when its
 // stamp changed, and at least every fullReadEveryMs whatever the stamp says: a change that kept

@@ -8,7 +8,6 @@
 #include "store/StoreError.h"
 #include "store/Text.h"
 
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <memory>
@@ -17,12 +16,7 @@
 
 namespace engine {
 
-Room::Room(store::Store& store, QObject* parent) : QObject(parent), store_(store)
-{
-    auto started = std::make_shared<QElapsedTimer>();
-    started->start();
-    clock_ = [started] { return started->elapsed(); };
-}
+Room::Room(store::Store& store, QObject* parent) : QObject(parent), store_(store), clock_(steadyClock()) {}
 
 bool Room::exists()
 {

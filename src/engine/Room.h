@@ -32,8 +32,6 @@ struct Seat {
 class Room : public QObject {
     Q_OBJECT
 public:
-    // Milliseconds on a clock that never goes back.
-    using Clock = std::function<qint64()>;
     // A poll reads a file only when its stamp changed, and at least this often (see LastRead).
     static constexpr qint64 fullReadEveryMs = LastRead::fullReadEveryMs;
 
