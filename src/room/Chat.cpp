@@ -133,10 +133,10 @@ Chat::Chat(app::Program& program)
 
     Timer1->setRandomPhase(true);
     Timer2->setRandomPhase(true);
-    // A change noticed is looked at at once, through the timers and so never while other work runs;
-    // one missed that way is seen at the next tick.
-    connect(engine_, &engine::Room::transcriptNoticed, Timer1, &ui::Timer::tick);
-    connect(engine_, &engine::Room::membersNoticed, Timer2, &ui::Timer::tick);
+    // A change noticed is looked at at once, through the timers and so never while other work runs:
+    // noticed meanwhile, as soon as that work is done.
+    connect(engine_, &engine::Room::transcriptNoticed, Timer1, &ui::Timer::tickSoon);
+    connect(engine_, &engine::Room::membersNoticed, Timer2, &ui::Timer::tickSoon);
     connect(engine_, &engine::Room::watchingChanged, this, [this](bool watching) {
         const engine::Room::PollPeriods periods = engine::Room::pollPeriods(watching);
         Timer1->setInterval(periods.transcriptMs);

@@ -37,4 +37,17 @@ bool Timer::tick()
     return true;
 }
 
+void Timer::tickSoon()
+{
+    // Work that waits for the store lets events in, so a change can be noticed while it runs.
+    constexpr int lookAgainMs = 20;
+    if (tick() || !enabled_ || guard_.stopped() || !automatic_ || tickWaiting_)
+        return;
+    tickWaiting_ = true;
+    QTimer::singleShot(lookAgainMs, this, [this] {
+        tickWaiting_ = false;
+        tickSoon();
+    });
+}
+
 } // namespace ui

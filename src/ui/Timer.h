@@ -27,8 +27,10 @@ public:
     void setRandomPhase(bool random) { randomPhase_ = random; }
 
     // One tick, as the clock gives it: runs the handler unless disabled or busy. True when it ran.
-    // Also for work that cannot wait for the clock, such as a change just noticed.
     bool tick();
+    // For work that cannot wait for the clock, such as a change just noticed: one tick now or,
+    // while other work runs, as soon as it is done (a timer that ticks by itself only).
+    void tickSoon();
 
 private:
     QTimer timer_;
@@ -37,6 +39,7 @@ private:
     OneThread& guard_;
     bool automatic_;
     bool enabled_ = false;
+    bool tickWaiting_ = false;
     std::function<void()> handler_;
 };
 

@@ -134,6 +134,21 @@ TEST_P(EndToEndTest, TwoPeopleChat)
     EXPECT_EQ(items(ann->chat().UsrList), QStringList({"Ann (ann)"}));
 }
 
+// With the store on its own thread a procedure waits for it while events go on: a change noticed
+// meanwhile (entering writes the member list once the watch has begun) is looked at as soon as the
+// procedure is done, not at the next tick of a timer that is slow while notification works.
+TEST_F(ChatTest, AChangeNoticedWhileAProcedureRunsIsLookedAtOnceItIsDone)
+{
+    running_ = {.changeNotification = true, .clockedTimers = true, .storeThread = true};
+    makeRoom("Lobby", "Ann");
+    auto ann = client("ann");
+    ann->start();
+    ann->enter("Ann", "Lobby");
+    ASSERT_TRUE(ann->chat().isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return items(ann->chat().UsrList) == QStringList{"Ann (ann)"}; }, 5000))
+        << items(ann->chat().UsrList).join(", ").toStdString();
+}
+
 TEST_P(EndToEndTest, ARoomWhoseContentWasSavedEmptyStaysUsable)
 {
     makeRoom("Lobby", "Ann");
