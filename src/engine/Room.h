@@ -32,12 +32,10 @@ struct Seat {
 class Room : public QObject {
     Q_OBJECT
 public:
-    // A poll reads a file only when its stamp changed, and at least this often (see LastRead).
-    static constexpr qint64 fullReadEveryMs = LastRead::fullReadEveryMs;
-
     // How often a client polls the room's files and the global switch (GlobalSwitch). While the
     // polls alone find changes, often. While change notification works they only stand in for a
-    // missed event: each tick is then the read at least every fullReadEveryMs, and an idle client
+    // missed event: each tick is then the whole read due at least every LastRead::fullReadEveryMs
+    // (a poll reads a file only when its stamp changed, and at least that often), and an idle client
     // costs the share little.
     struct PollPeriods {
         int transcriptMs;
