@@ -11,8 +11,8 @@ FileRead FileSystem::readBetweenStamps(const QString& path, qint64 leaveOut)
     if (!read.before.exists)
         return read;
     try {
-        read.bytes = read.before.size > leaveOut && leaveOut > 0 ? readStart(path, read.before.size - leaveOut)
-                                                                 : readAll(path);
+        const qint64 wanted = sizeLeavingOut(read.before.size, leaveOut);
+        read.bytes = wanted < read.before.size ? readStart(path, wanted) : readAll(path);
     } catch (const StoreError&) {
         // Deleted while read: a missing file, not a failure.
         read.after = stamp(path);

@@ -18,6 +18,13 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 
+// How many bytes from its start a read leaves out the last `leaveOut` of, for a file of `size`:
+// all of them when it holds no more than that.
+inline qint64 sizeLeavingOut(qint64 size, qint64 leaveOut)
+{
+    return leaveOut > 0 && size > leaveOut ? size - leaveOut : size;
+}
+
 // What one look at a file saw: its stamp, then bytes from its start, then its stamp again. A
 // missing file: `after` says it does not exist.
 struct FileRead {

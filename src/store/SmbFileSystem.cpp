@@ -685,8 +685,7 @@ FileRead SmbFileSystem::readBetweenStamps(const QString& path, qint64 leaveOut)
     if (read.before.exists) {
         // As much as the stamp says: asking past the end would cost one more request, and a file
         // that grew meanwhile shows in its second stamp.
-        const qint64 size = read.before.size;
-        read.bytes = readOpen(call, file, leaveOut > 0 && size > leaveOut ? size - leaveOut : size);
+        read.bytes = readOpen(call, file, sizeLeavingOut(read.before.size, leaveOut));
         read.after = stampOpen(call, file);
     }
     closeFile(call, file);

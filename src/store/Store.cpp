@@ -28,8 +28,7 @@ Attempt readOnce(FileSystem& fs, const StorePath& path, int settleMs, qint64 lea
     const FileStamp& after = read.after;
     if (!after.exists)
         return {{PollState::Missing, {}, {}}};
-    const qint64 expected = leaveOut > 0 && after.size > leaveOut ? after.size - leaveOut : after.size;
-    if (read.before != after || read.bytes.size() != expected)
+    if (read.before != after || read.bytes.size() != sizeLeavingOut(after.size, leaveOut))
         return {{PollState::Unsettled, {}, {}}};
     if (!read.bytes.isEmpty())
         return {{PollState::Read, read.bytes, after}};
