@@ -15,6 +15,8 @@
 #   parlo-case  guests may read and write; names compare with their letter case
 # <folder>/port holds the port, <folder>/smbd.pid the process id, <folder>/client.conf a configuration
 # for the smbclient command-line client.
+# $PARLO_SAMBA_SETTINGS, when set at the first start, holds more lines for the server's [global]
+# section ("kernel change notify = no", say), one a line.
 set -euo pipefail
 
 usage() { echo "usage: $0 start|stop|fresh|try <folder>" >&2; exit 2; }
@@ -69,6 +71,7 @@ write_config() {
   printcap name = /dev/null
   disable spoolss = yes
   usershare path =
+${PARLO_SAMBA_SETTINGS:-}
 
 [parlo]
   path = $dir/shares/parlo

@@ -41,11 +41,12 @@ SambaServer& SambaServer::shared()
     return *server;
 }
 
-std::unique_ptr<SambaServer> SambaServer::startOwn()
+std::unique_ptr<SambaServer> SambaServer::startOwn(const QStringList& settings)
 {
     auto temp = std::make_unique<QTemporaryDir>();
     auto server = std::unique_ptr<SambaServer>(new SambaServer(temp->path(), true));
     server->temp_ = std::move(temp);
+    server->settings_ = settings;
     if (!server->start())
         ADD_FAILURE() << "the Samba fixture did not start in " << server->folder_.toStdString();
     return server;
@@ -55,6 +56,11 @@ bool SambaServer::run(const QString& action) const
 {
     QProcess script;
     script.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (!settings_.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("PARLO_SAMBA_SETTINGS", settings_.join('\n'));
+        script.setProcessEnvironment(environment);
+    }
     script.start("bash", {PARLO_SAMBA_SCRIPT, action, folder_});
     return script.waitForFinished(60000) && script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0;
 }

@@ -31,8 +31,8 @@ public:
     // process starts and stops at its end.
     static SambaServer& shared();
     // A server of the caller's own, in a new temporary folder; stopped when destroyed. For tests
-    // that stop and start the server.
-    static std::unique_ptr<SambaServer> startOwn();
+    // that stop and start the server, or that need `settings`: lines for its [global] section.
+    static std::unique_ptr<SambaServer> startOwn(const QStringList& settings = {});
 
     ~SambaServer();
     SambaServer(const SambaServer&) = delete;
@@ -85,4 +85,5 @@ private:
     QString user_;
     QString password_;
     int folders_ = 0;
+    QStringList settings_;
 };

@@ -110,6 +110,9 @@ public:
     void watchChanges(const store::RootReach& reach);
     void stopWatching();
     bool watchingChanges() const;
+    // What the watch tells: `fileName` in `folder` (as FolderWatch names them) changed; an empty
+    // name: something in the folder did.
+    void changed(const QString& folder, const QString& fileName);
 
 signals:
     // The transcript changed; `change` says whether only a new head came in front.
@@ -158,7 +161,6 @@ private:
     void pollSucceeded(Which which);
     void readTranscript(const QByteArray& transcript);
     void keep(const QByteArray& transcript);
-    void changed(const QString& folder, const QString& fileName);
     void notice(Which which);
     void lookAgainSoon(Which which);
     void noteRead(LastRead& last, const store::Poll& poll, qint64 startedMs);

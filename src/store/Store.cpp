@@ -106,8 +106,13 @@ bool Store::beingOverwritten(const StorePath& path)
 {
     return run([&] {
         FileSystem& backend = fs(path);
-        return !backend.replacesAtomically() && backend.fileExists(helperPathFor(path.relative, pendingSuffix));
+        return !backend.replacesAtomically() && backend.fileExists(pendingFileOf(path).relative);
     });
+}
+
+StorePath Store::pendingFileOf(const StorePath& path)
+{
+    return {path.serverPath, helperPathFor(path.relative, pendingSuffix)};
 }
 
 Poll Store::pollStart(const StorePath& path, qint64 leaveOut)

@@ -88,6 +88,8 @@ public:
     // A writer is overwriting the file in place (see InPlaceWrite.h), or was cut off doing so: a
     // read may have found it half old and half new, though it did not change while read.
     bool beingOverwritten(const StorePath& path);
+    // The file beside `path` that exists while it is being overwritten: its removal ends the write.
+    static StorePath pendingFileOf(const StorePath& path);
 
     // Replaces the whole file (or creates it) with `bytes`.
     void write(const StorePath& path, const QByteArray& bytes);

@@ -3,6 +3,7 @@
 
 #include "FolderStore.h"
 #include "QtPrinters.h"
+#include "SambaFixture.h"
 #include "store/Backends.h"
 #include "store/LocalFileSystem.h"
 #include "store/Paths.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +52,13 @@ private:
         return bytes;
     }
 };
+
+void write(const QString& name, const QByteArray& bytes)
+{
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
 
 // One client in room "Lobby" of a folder store, on a clock the test moves, and another client that
 // writes beside it.
@@ -190,11 +199,6 @@ TEST_F(RoomTest, AFileHalfWayThroughAWriteIsNotShown)
 {
     const QString path = file("Chat/Rooms/Lobby.txt");
     const QString pending = file("Chat/Rooms/lobby.txt.parlo-pending");
-    const auto write = [](const QString& name, const QByteArray& bytes) {
-        QFile f(name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    };
     QByteArray old;
     for (int line = 0; line < 400; ++line)
         old += "Ann -- line " + QByteArray::number(line) + "\r\n";
@@ -236,6 +240,65 @@ TEST_F(RoomTest, AFileHalfWayThroughAWriteIsNotShown)
         ASSERT_EQ(changed.count(), 1);
         EXPECT_TRUE(changed.at(0).at(0).toByteArray() == c.done);
     }
+}
+
+// A write in place ends with its pending file removed. Some servers tell only of files that come
+// and go, and the transcript's own last change may come without a notice (overwritten, it keeps its
+// size): a change of a file's pending copy is a change of the file.
+TEST_F(RoomTest, AChangeOfAFilesPendingCopyIsAChangeOfTheFile)
+{
+    const QString rooms = store::paths::roomsFolder(server()).relative;
+    const QString lists = store::paths::listsFolder(server()).relative;
+    QSignalSpy transcriptNoticed(&room, &engine::Room::transcriptNoticed);
+    QSignalSpy membersNoticed(&room, &engine::Room::membersNoticed);
+    const struct {
+        const QString& folder;
+        const char* name;
+        int transcript, members;
+    } cases[] = {
+        {rooms, "lobby.txt.parlo-pending", 1, 0},
+        {rooms, "LOBBY.TXT.PARLO-PENDING", 1, 0},
+        {lists, "lobby.txt.parlo-pending", 0, 1},
+        {rooms, "kitchen.txt.parlo-pending", 0, 0},
+        {rooms, "lobby.txt.parlo-lock", 0, 0},
+        {lists, "lobby.txt.parlo-lock", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        transcriptNoticed.clear();
+        membersNoticed.clear();
+        room.changed(c.folder, c.name);
+        EXPECT_EQ(transcriptNoticed.count(), c.transcript);
+        EXPECT_EQ(membersNoticed.count(), c.members);
+    }
+}
+
+TEST_F(RoomTest, AWriteFoundUnderWayIsReadWhenItsPendingFileGoes)
+{
+    const QString rooms = store::paths::roomsFolder(server()).relative;
+    const QString path = file("Chat/Rooms/Lobby.txt");
+    const QString pending = file("Chat/Rooms/lobby.txt.parlo-pending");
+    const QByteArray old = "Ann -- hello\r\n";
+    write(path, old);
+    room.enter();
+    counting->atomic = false;
+    QSignalSpy noticed(&room, &engine::Room::transcriptNoticed);
+    QSignalSpy changed(&room, &engine::Room::transcriptChanged);
+
+    write(pending, "pending");
+    write(path, "Bob -- hi\r\n" + old.left(4));
+    room.changed(rooms, "Lobby.txt");
+    ASSERT_EQ(noticed.count(), 1);
+    room.pollTranscript();  // finds the write under way
+    EXPECT_EQ(changed.count(), 0);
+
+    write(path, "Bob -- hi\r\n" + old);
+    QFile::remove(pending);
+    room.changed(rooms, "lobby.txt.parlo-pending");
+    ASSERT_EQ(noticed.count(), 2);
+    room.pollTranscript();
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.at(0).at(0).toByteArray(), "Bob -- hi\r\n" + old);
 }
 
 // An edit that keeps size and modification time is invisible to the stamp; the read every 30 s
@@ -345,6 +408,47 @@ TEST_F(RoomTest, TheGlobalSwitchIsReadWhenItsStampChanges)
     nowMs += engine::LastRead::fullReadEveryMs;
     globalSwitch.enabledLine(server());
     EXPECT_EQ(counting->reads, firstReads + 2);
+}
+
+// A Samba server without kernel change notification tells only of files that come and go, never
+// of a file that is written. A room watching such a share still has each line and each member as
+// soon as the writer is done: nothing here runs the room's timers.
+TEST(RoomOnAShare, AServerThatTellsOnlyOfFilesComingAndGoingIsWatchedToo)
+{
+    qputenv("PARLO_WATCH_HELPER", PARLO_WATCH_HELPER_PATH);
+    const std::unique_ptr<SambaServer> samba = SambaServer::startOwn({"kernel change notify = no"});
+    store::Backends backends;
+    store::Backends otherBackends;
+    samba->configure(backends);
+    samba->configure(otherBackends);
+    const QString server = samba->serverPath("parlo", samba->freshFolder("parlo"));
+    store::Store store(backends);
+    store::Store other(otherBackends);
+    for (const char* folder : {"\\Chat", "\\Chat\\Rooms", "\\Chat\\Rooms\\PW", "\\Chat\\Lists"})
+        otherBackends.forServerPath(server).createFolder(QString::fromLatin1(folder));
+    ASSERT_TRUE(store::rooms::createRoom(other, server, "Lobby", "Ann", {}));
+    other.write(store::paths::memberList(server, "Lobby"), store::rooms::emptyListBytes());
+
+    engine::Room room(store);
+    room.setSeat({server, "Lobby", "Bob", "bsmith"});
+    room.enter();
+    QObject::connect(&room, &engine::Room::transcriptNoticed, &room, &engine::Room::pollTranscript);
+    QObject::connect(&room, &engine::Room::membersNoticed, &room, &engine::Room::pollMembers);
+    QSignalSpy watching(&room, &engine::Room::watchingChanged);
+    room.watchChanges(store.reach(server));
+    ASSERT_TRUE(watching.wait(20000));
+    ASSERT_TRUE(room.watchingChanges());
+    QTest::qWait(500);  // the looks the start of the watch asks for
+
+    QSignalSpy transcript(&room, &engine::Room::transcriptChanged);
+    store::rooms::addTranscriptLine(other, server, "Lobby", store::rooms::messageLine("Ann", "hi"));
+    ASSERT_TRUE(transcript.wait(20000)) << "the line was never noticed";
+    EXPECT_TRUE(transcript.last().at(0).toByteArray().startsWith("Ann -- hi\r\n"));
+
+    QSignalSpy members(&room, &engine::Room::membersChanged);
+    store::rooms::addMember(other, server, "Lobby", store::rooms::memberEntry("Ann", "ann"));
+    ASSERT_TRUE(members.wait(20000)) << "the member was never noticed";
+    EXPECT_EQ(members.last().at(0).toStringList(), QStringList{store::rooms::memberEntry("Ann", "ann")});
 }
 
 } // namespace
