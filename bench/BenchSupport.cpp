@@ -29,7 +29,7 @@ namespace bench {
 
 // --- Samba ---
 
-Samba::Samba()
+Samba::Samba(const QStringList& settings) : settings_(settings)
 {
     if (!folder_.isValid() || !run(QStringLiteral("start")))
         return;
@@ -47,6 +47,9 @@ bool Samba::run(const QString& action) const
 {
     QProcess script;
     script.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PARLO_SAMBA_SETTINGS"), settings_.join(QLatin1Char('\n')));
+    script.setProcessEnvironment(environment);
     script.start(QStringLiteral("bash"), {QStringLiteral(PARLO_SAMBA_SCRIPT), action, folder_.path()});
     return script.waitForFinished(60000) && script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0;
 }

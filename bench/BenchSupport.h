@@ -22,10 +22,10 @@ namespace store { class Store; }
 namespace bench {
 
 // A Samba server on loopback of its own (scripts/samba-fixture.sh, in a temporary folder), stopped
-// when this goes.
+// when this goes; `settings` are more lines for its [global] section.
 class Samba {
 public:
-    Samba();
+    explicit Samba(const QStringList& settings = {});
     ~Samba();
     Samba(const Samba&) = delete;
     Samba& operator=(const Samba&) = delete;
@@ -41,6 +41,7 @@ private:
     bool run(const QString& action) const;
 
     QTemporaryDir folder_;
+    QStringList settings_;
     quint16 port_ = 0;
 };
 

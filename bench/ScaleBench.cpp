@@ -11,8 +11,11 @@
 // Figures are over the idle window: requests (client frames) and bytes at the proxy, processor
 // time of the server's processes and of the clients (with their helpers). Then one more client
 // posts a line, and each client's time until it has the line is taken from the start of the post
-// (on the machine's monotonic clock, which all processes share).
+// (on the machine's monotonic clock, which all processes share), with the processor time the
+// server and the clients spent from then until the last one had it: on a machine that runs them
+// all, that time bounds how soon the last one can have it.
 //   parlo_scale_bench [--seconds N] [--room-kb N] [--clients 10,30,50] [--ways before,now]
+//                     [--server-setting "kernel change notify = no"]
 #include "BenchSupport.h"
 
 #include "engine/GlobalSwitch.h"
@@ -153,6 +156,9 @@ struct Run {
     qint64 clientsCpuMs = 0;
     double postMs = 0;
     bench::Times seen;  // from the start of the post
+    // Processor time from the start of the post until every client has it (or gave up).
+    qint64 deliveryServerCpuMs = 0;
+    qint64 deliveryClientsCpuMs = 0;
     int notReady = 0;
 };
 
@@ -229,12 +235,16 @@ public:
 
         // One more client posts; each one's time until it has the line.
         const QByteArray awaited = awaitedMark + ' ' + QByteArray::number(QRandomGenerator::global()->generate());
+        const qint64 serverAtPost = bench::cpuMs(serverProcesses);
+        const qint64 clientsAtPost = bench::cpuMs(clientProcesses);
         const qint64 postStart = monotonicNs();
         store::rooms::addTranscriptLine(direct, server, roomName,
                                         store::rooms::messageLine(QStringLiteral("Poster"), QString::fromLatin1(awaited)));
         result.postMs = double(monotonicNs() - postStart) / 1e6;
         bench::runEventsUntil(
             [&] { return std::all_of(all.begin(), all.end(), [](const auto& c) { return c->seenNs >= 0; }); }, 10000);
+        result.deliveryServerCpuMs = bench::cpuMs(serverProcesses) - serverAtPost;
+        result.deliveryClientsCpuMs = bench::cpuMs(clientProcesses) - clientsAtPost;
         for (const auto& c : all) {
             if (c->seenNs >= 0)
                 result.seen.add(double(c->seenNs - postStart) / 1e6);
@@ -267,6 +277,8 @@ int main(int argc, char* argv[])
                        {"room-kb", "Size of the room's transcript.", "N", "1024"},
                        {"clients", "Numbers of clients, one run each.", "list", "10,30,50"},
                        {"ways", "before, now or both.", "list", "before,now"},
+                       {"server-setting", "A line for the server's [global] section (\"kernel change notify = no\").",
+                        "line"},
                        {"client", "Run as one client: PORT INDEX WAY (the bench starts these itself)."}});
     parser.process(application);
     if (parser.isSet("client")) {
@@ -280,7 +292,8 @@ int main(int argc, char* argv[])
     const QStringList ways = parser.value("ways").split(',');
 
     bench::useWatchHelper(PARLO_WATCH_HELPER_PATH);
-    bench::Samba samba;
+    const QStringList serverSettings = parser.values("server-setting");
+    bench::Samba samba(serverSettings);
     if (!samba.running()) {
         std::fprintf(stderr, "the Samba server did not start\n");
         return 1;
@@ -289,11 +302,13 @@ int main(int argc, char* argv[])
     Scale scale(samba, proxy);
 
     std::printf("Idle clients, each a process of its own, in one room of %lld KB for %.0f s each run; requests\n"
-                "are client frames (round trips); processor time in %% of one core. %s\n\n",
-                static_cast<long long>(roomSize / 1024), double(idleMs) / 1000, qPrintable(bench::load()));
+                "are client frames (round trips); processor time in %% of one core. Server settings: %s. %s\n\n",
+                static_cast<long long>(roomSize / 1024), double(idleMs) / 1000,
+                serverSettings.isEmpty() ? "Samba's defaults" : qPrintable(serverSettings.join(QStringLiteral("; "))),
+                qPrintable(bench::load()));
     const bench::Table table({"clients", "way", "requests/s", "per client", "SMB2 messages/s", "KB/s from server",
                               "KB/s to server", "smbd CPU %", "clients CPU %", "post ms", "seen p50 ms", "seen by all ms",
-                              "missed", "not ready"});
+                              "delivery CPU ms: smbd", "clients", "missed", "not ready"});
     try {
         for (const QString& count : parser.value("clients").split(',')) {
             const int clients = count.toInt();
@@ -309,6 +324,7 @@ int main(int argc, char* argv[])
                            bench::number(100 * double(r.serverCpuMs) / ms, 1),
                            bench::number(100 * double(r.clientsCpuMs) / ms, 1), bench::number(r.postMs, 1),
                            bench::number(r.seen.at(0.5), 1), bench::number(r.seen.max(), 1),
+                           QString::number(r.deliveryServerCpuMs), QString::number(r.deliveryClientsCpuMs),
                            QString::number(r.seen.missed), QString::number(r.notReady)});
             }
         }
