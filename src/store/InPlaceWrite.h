@@ -24,8 +24,10 @@ namespace inplace {
 
 // Writes `bytes` as the whole content of `path`, creating it when missing. Throws StoreError with
 // nothing changed, or StoreError::undecided() when it was cut off after the pending file was
-// complete and could not be taken back.
-void write(FileSystem& fs, FileLock& lock, const QString& path, const QByteArray& bytes);
+// complete and could not be taken back. `oldSize`: the file's length, when the caller has just read
+// it whole under `lock` (else it is looked up).
+void write(FileSystem& fs, FileLock& lock, const QString& path, const QByteArray& bytes,
+           std::optional<qint64> oldSize = std::nullopt);
 
 // Run by whoever takes a file's lock, before anything else: removes what a killed writer left beside
 // the file (FileSystem::removeLeftovers), then completes a write that was cut off, or drops its

@@ -123,10 +123,12 @@ Poll Store::pollStart(const StorePath& path, qint64 leaveOut)
 namespace {
 
 // Writes `bytes` as the whole file under `lock`, which checks it is still held right before.
-void writeLocked(FileSystem& fs, FileLock& lock, const QString& path, const QByteArray& bytes)
+// `oldSize`: see inplace::write.
+void writeLocked(FileSystem& fs, FileLock& lock, const QString& path, const QByteArray& bytes,
+                 std::optional<qint64> oldSize = std::nullopt)
 {
     if (!fs.replacesAtomically())
-        return inplace::write(fs, lock, path, bytes);
+        return inplace::write(fs, lock, path, bytes, oldSize);
     lock.confirm();
     fs.replace(path, bytes);
 }
@@ -166,7 +168,7 @@ void Store::rewrite(const StorePath& path, const std::function<QByteArray(const 
         FileLock lock(backend, path.relative, timing_.lock);
         inplace::finishInterrupted(backend, lock, path.relative);
         const QByteArray old = readTrusted(backend, path);
-        writeLocked(backend, lock, path.relative, change(old));
+        writeLocked(backend, lock, path.relative, change(old), old.size());
     });
 }
 

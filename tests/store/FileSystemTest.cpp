@@ -179,6 +179,9 @@ TEST_P(FileSystemTest, FailuresNameTheFileAndWhatFailed)
     EXPECT_TRUE(write.startsWith("Could not write \"")) << write.toStdString();
     EXPECT_TRUE(write.contains("Lobby.txt")) << write.toStdString();
     EXPECT_FALSE(messageOf([&] { fs().deleteFile("\\Chat\\Users\\nobody.txt"); }).isEmpty());
+    // A folder is not a file: deleting it by that name fails and leaves it.
+    EXPECT_FALSE(messageOf([&] { fs().deleteFile("\\Chat\\Users"); }).isEmpty());
+    EXPECT_TRUE(fs().folderExists("\\Chat\\Users"));
     EXPECT_FALSE(messageOf([&] { fs().createFolder("\\Chat\\No\\Such\\"); }).isEmpty());
     EXPECT_FALSE(messageOf([&] { fs().listFiles("\\Chat\\No\\"); }).isEmpty());
 }
