@@ -79,10 +79,10 @@ void write(FileSystem& fs, FileLock& lock, const QString& path, const QByteArray
     const FileStamp old = oldSize ? FileStamp{.exists = true, .size = *oldSize, .modifiedNs = 0} : fs.stamp(path);
 
     // Step 1. Until the pending file is complete nothing has happened: a failure is a plain one.
-    // A pending file left behind is gone already: whoever takes the lock finishes it first
-    // (finishInterrupted), and nobody makes one without the lock.
     lock.confirm();
     const QByteArray pendingFile = pendingBytes(bytes);
+    if (fs.fileExists(pending))
+        fs.deleteFile(pending);
     bool created = false;
     try {
         const QByteArray head = pendingFile.left(chunkSize);
