@@ -53,7 +53,8 @@ private:
     }
 };
 
-void write(const QString& name, const QByteArray& bytes)
+// Puts `bytes` in the file at `name`, as a client that knows no lock does.
+void writeFile(const QString& name, const QByteArray& bytes)
 {
     QFile f(name);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -127,11 +128,6 @@ TEST_F(RoomTest, AGrownTranscriptIsReadOnlyAsFarAsItIsNew)
     for (int line = 0; line < 8000; ++line)
         text += QByteArray("Ann -- line ") + QByteArray::number(line).rightJustified(4, '0') + "\r\n";
     const QString path = file("Chat/Rooms/Lobby.txt");
-    const auto write = [&](const QByteArray& bytes) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    };
     QByteArray edited = "Zed -- hi\r\n" + text;
     edited[20] = 'X';
     const struct {
@@ -142,12 +138,12 @@ TEST_F(RoomTest, AGrownTranscriptIsReadOnlyAsFarAsItIsNew)
     } cases[] = {
         {"a line put in front", [&] { store::rooms::addTranscriptLine(other, server(), "Lobby", "Bob -- hi"); },
          Kind::NewHead, false},
-        {"grown with another beginning", [&] { write(edited); }, Kind::Replaced, true},
-        {"cut short", [&] { write("Ann -- only\r\n"); }, Kind::Replaced, true},
+        {"grown with another beginning", [&] { writeFile(path, edited); }, Kind::Replaced, true},
+        {"cut short", [&] { writeFile(path, "Ann -- only\r\n"); }, Kind::Replaced, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        write(text);
+        writeFile(path, text);
         room.enter();
         nowMs += 1000;
         room.pollTranscript();
@@ -175,10 +171,7 @@ TEST_F(RoomTest, ReadingNewHeadsPutsOffNoWholeRead)
     QByteArray text;
     for (int line = 0; line < 800; ++line)
         text += "Ann -- line " + QByteArray::number(line) + "\r\n";
-    QFile f(file("Chat/Rooms/Lobby.txt"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text);
-    f.close();
+    writeFile(file("Chat/Rooms/Lobby.txt"), text);
     room.enter();
     room.pollTranscript();
     for (int post = 1; post <= 3; ++post) {
@@ -214,15 +207,15 @@ TEST_F(RoomTest, AFileHalfWayThroughAWriteIsNotShown)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        write(path, old);
+        writeFile(path, old);
         room.enter();
         counting->atomic = false;
         nowMs += 1000;
         room.pollTranscript();
         QSignalSpy changed(&room, &engine::Room::transcriptChanged);
 
-        write(pending, "pending");
-        write(path, c.halfWay);
+        writeFile(pending, "pending");
+        writeFile(path, c.halfWay);
         for (int tick = 0; tick < 2; ++tick) {
             nowMs += 1000;
             room.pollTranscript();
@@ -232,7 +225,7 @@ TEST_F(RoomTest, AFileHalfWayThroughAWriteIsNotShown)
         // The end of a write in place may come without a notice (the file keeps its size): the room
         // looks again by itself soon.
         QSignalSpy noticed(&room, &engine::Room::transcriptNoticed);
-        write(path, c.done);
+        writeFile(path, c.done);
         QFile::remove(pending);
         ASSERT_TRUE(noticed.wait(2000));
         nowMs += 1000;
@@ -279,20 +272,20 @@ TEST_F(RoomTest, AWriteFoundUnderWayIsReadWhenItsPendingFileGoes)
     const QString path = file("Chat/Rooms/Lobby.txt");
     const QString pending = file("Chat/Rooms/lobby.txt.parlo-pending");
     const QByteArray old = "Ann -- hello\r\n";
-    write(path, old);
+    writeFile(path, old);
     room.enter();
     counting->atomic = false;
     QSignalSpy noticed(&room, &engine::Room::transcriptNoticed);
     QSignalSpy changed(&room, &engine::Room::transcriptChanged);
 
-    write(pending, "pending");
-    write(path, "Bob -- hi\r\n" + old.left(4));
+    writeFile(pending, "pending");
+    writeFile(path, "Bob -- hi\r\n" + old.left(4));
     room.changed(rooms, "Lobby.txt");
     ASSERT_EQ(noticed.count(), 1);
     room.pollTranscript();  // finds the write under way
     EXPECT_EQ(changed.count(), 0);
 
-    write(path, "Bob -- hi\r\n" + old);
+    writeFile(path, "Bob -- hi\r\n" + old);
     QFile::remove(pending);
     room.changed(rooms, "lobby.txt.parlo-pending");
     ASSERT_EQ(noticed.count(), 2);
@@ -310,11 +303,7 @@ TEST_F(RoomTest, TheSafetyNetCatchesAnEditThatKeptSizeAndTime)
     for (int line = 0; line < 800; ++line)
         text += QByteArray("Ann -- line ") + QByteArray::number(line).rightJustified(4, '0') + "\r\n";
     const QString path = file("Chat/Rooms/Lobby.txt");
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
+    writeFile(path, text);
     QSignalSpy transcript(&room, &engine::Room::transcriptChanged);
     room.enter();
     room.pollTranscript();
