@@ -79,10 +79,14 @@ void write(FileSystem& fs, FileLock& lock, const QString& path, const QByteArray
     const FileStamp old = oldSize ? FileStamp{.exists = true, .size = *oldSize, .modifiedNs = 0} : fs.stamp(path);
 
     // Step 1. Until the pending file is complete nothing has happened: a failure is a plain one.
-    lock.confirm();
+    // A pending file found now is a holder's that lost the lock: carried out later, it would put back
+    // its old copy. Cleared before the last look at the lock, so that nothing slow (a search through
+    // the folders, on a share that compares case) stands between that look and the pending file's
+    // making: a holder stopped there past the stale time would make it after its lock was broken.
     const QByteArray pendingFile = pendingBytes(bytes);
     if (fs.fileExists(pending))
         fs.deleteFile(pending);
+    lock.confirm();
     bool created = false;
     try {
         const QByteArray head = pendingFile.left(chunkSize);
