@@ -50,6 +50,11 @@ void overwrite(FileSystem& fs, FileLock& lock, const QString& path, qint64 oldSi
 
 } // namespace
 
+QString pendingPathFor(const QString& target)
+{
+    return helperPathFor(target, pendingSuffix);
+}
+
 QByteArray pendingBytes(const QByteArray& content)
 {
     return pendingMagic + QByteArray::number(content.size()) + ' ' + hashOf(content) + "\r\n" + content;
@@ -75,7 +80,7 @@ std::optional<QByteArray> pendingContent(const QByteArray& stored)
 
 void write(FileSystem& fs, FileLock& lock, const QString& path, const QByteArray& bytes, std::optional<qint64> oldSize)
 {
-    const QString pending = helperPathFor(path, pendingSuffix);
+    const QString pending = pendingPathFor(path);
     const FileStamp old = oldSize ? FileStamp{.exists = true, .size = *oldSize, .modifiedNs = 0} : fs.stamp(path);
 
     // Step 1. Until the pending file is complete nothing has happened: a failure is a plain one.
@@ -137,7 +142,7 @@ void write(FileSystem& fs, FileLock& lock, const QString& path, const QByteArray
 void finishInterrupted(FileSystem& fs, FileLock& lock, const QString& path)
 {
     fs.removeLeftovers(path);
-    const QString pending = helperPathFor(path, pendingSuffix);
+    const QString pending = pendingPathFor(path);
     if (!fs.fileExists(pending))
         return;
     const std::optional<QByteArray> content = pendingContent(fs.readAll(pending));

@@ -22,6 +22,9 @@ namespace store {
 // after step 1) carries out steps 2-4 from it before anything else.
 namespace inplace {
 
+// The pending file of `target`: one name for every letter-case form of the target.
+QString pendingPathFor(const QString& target);
+
 // Writes `bytes` as the whole content of `path`, creating it when missing. Throws StoreError with
 // nothing changed, or StoreError::undecided() when it was cut off after the pending file was
 // complete and could not be taken back. `oldSize`: the file's length, when the caller has just read

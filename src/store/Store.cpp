@@ -112,7 +112,7 @@ bool Store::beingOverwritten(const StorePath& path)
 
 StorePath Store::pendingFileOf(const StorePath& path)
 {
-    return {path.serverPath, helperPathFor(path.relative, pendingSuffix)};
+    return {path.serverPath, inplace::pendingPathFor(path.relative)};
 }
 
 Poll Store::pollStart(const StorePath& path, qint64 leaveOut)
