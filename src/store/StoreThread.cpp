@@ -1,10 +1,14 @@
 #include "store/StoreThread.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <exception>
+#include <mutex>
 
 namespace store {
 
@@ -56,29 +60,58 @@ void StoreThread::call(const std::function<void()>& job)
 {
     if (onWorker())
         return job();
+    // Done is told twice: to the waiting event loop, and to a plain wait for when no event loop runs
+    // any more (the application is quitting: every event loop started then returns at once).
     struct State {
+        std::mutex mutex;
+        std::condition_variable doneChanged;
         bool done = false;
         std::exception_ptr error;
+
+        bool isDone()
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            return done;
+        }
+        void waitDone(int ms)
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            doneChanged.wait_for(lock, std::chrono::milliseconds(ms), [this] { return done; });
+        }
     };
     auto state = std::make_shared<State>();
     QEventLoop loop;
     QPointer<QEventLoop> waiter(&loop);
     // The caller waits until the job is done, so the job may use what the caller holds.
     queue([this, &job, state, waiter] {
+        std::exception_ptr error;
         try {
             job();
         } catch (...) {
-            state->error = std::current_exception();
+            error = std::current_exception();
         }
-        QMetaObject::invokeMethod(this, [state, waiter] {
+        {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            state->error = error;
             state->done = true;
+        }
+        state->doneChanged.notify_all();
+        QMetaObject::invokeMethod(this, [waiter] {
             if (waiter)
                 waiter->quit();
         }, Qt::QueuedConnection);
     });
     ++waiting_;
-    while (!state->done)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    constexpr auto flags = QEventLoop::ExcludeUserInputEvents;
+    while (!state->isDone()) {
+        if (loop.exec(flags) < 0) {
+            // No event loop runs any more: wait without one, still handling what comes in now and
+            // then (a job may need the windows' thread, as a share's login dialog does).
+            constexpr int handleEventsEveryMs = 10;
+            QCoreApplication::processEvents(flags);
+            state->waitDone(handleEventsEveryMs);
+        }
+    }
     --waiting_;
     if (!results_.empty())
         retry_.start();

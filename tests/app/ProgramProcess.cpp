@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-ProgramProcess::ProgramProcess()
+ProgramProcess::ProgramProcess(QString program) : program_(std::move(program))
 {
     QDir(home_.path()).mkpath(QStringLiteral("runtime"));
     QFile::setPermissions(home_.path() + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -39,12 +39,12 @@ ProgramProcess::Outcome ProgramProcess::run(const QStringList& arguments)
 {
     QProcess process;
     process.setProcessEnvironment(environment());
-    process.start(QStringLiteral(PARLO_PROGRAM), arguments);
+    process.start(program_, arguments);
     Outcome outcome;
     if (!process.waitForFinished(30000)) {
         process.kill();
         process.waitForFinished();
-        ADD_FAILURE() << "parlo " << arguments.join(' ').toStdString() << " did not end";
+        ADD_FAILURE() << program_.toStdString() << " " << arguments.join(' ').toStdString() << " did not end";
         return outcome;
     }
     outcome.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
@@ -60,7 +60,7 @@ QProcess& ProgramProcess::start(const QStringList& arguments)
     // What it says on standard error shows among the test's output.
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->setStandardOutputFile(QProcess::nullDevice());
-    process->start(QStringLiteral(PARLO_PROGRAM), QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen")} + arguments);
+    process->start(program_, QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen")} + arguments);
     running_.push_back(std::move(process));
     return *running_.back();
 }

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-// The built parlo program, started as its own process with no display in its environment and with
+// The built parlo program (or another program of the tests), started as its own process with no display in its environment and with
 // its own private folders, so that it meets no copy of the user's and touches no file of theirs.
 class ProgramProcess {
 public:
@@ -18,7 +18,7 @@ public:
         QByteArray err;
     };
 
-    ProgramProcess();
+    explicit ProgramProcess(QString program = QStringLiteral(PARLO_PROGRAM));
     ~ProgramProcess();
 
     // Runs parlo to its end, within a generous time; a run that does not end fails the test.
@@ -31,6 +31,7 @@ public:
 private:
     QProcessEnvironment environment() const;
 
+    QString program_;
     QTemporaryDir home_;
     std::vector<std::unique_ptr<QProcess>> running_;
 };

@@ -13,6 +13,7 @@
 #include "store/StoreError.h"
 #include "store/StoreThread.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMutex>
@@ -26,6 +27,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -150,6 +155,37 @@ TEST_F(StoreThreadTest, ACallRunsOnTheWorkerKeepsTheLoopRunningAndBringsBackResu
         EXPECT_TRUE(error.message().contains("does not exist")) << error.message().toStdString();
     }
     EXPECT_TRUE(held->onWorkerOnly);
+}
+
+// Once the program ends, the application is told to quit and no event loop runs any more: a call
+// made then (a step that was already under way) still waits for its job, and returns.
+TEST_F(StoreThreadTest, ACallMadeWhileTheApplicationQuitsWaitsForItsJobAndReturns)
+{
+    bool jobDone = false;
+    bool returned = false;
+    QTimer::singleShot(0, [&] {
+        QCoreApplication::exit(0);
+        thread.call([&] {
+            QThread::msleep(200);
+            jobDone = true;
+        });
+        returned = true;
+    });
+    // A wait that never ends holds up this test's own loop too: a watchdog says so instead.
+    std::atomic<bool> over{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 300 && !over; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!over) {
+            std::fputs("A call made while the application quits never returned\n", stderr);
+            std::_Exit(1);
+        }
+    });
+    QCoreApplication::exec();
+    over = true;
+    watchdog.join();
+    EXPECT_TRUE(returned);
+    EXPECT_TRUE(jobDone);
 }
 
 TEST_F(StoreThreadTest, PostedResultsComeInOrderOnlyThroughTheGateAndNotForAContextGone)
