@@ -191,6 +191,7 @@ void Room::changed(const QString& folder, const QString& fileName)
 void Room::keepTranscript(const QByteArray& transcript)
 {
     ++generation_[Transcript];
+    gone_ = false;
     keep(transcript);
     // Read elsewhere, without a stamp: the next poll reads again.
     lastRead_[Transcript] = {};
@@ -299,6 +300,8 @@ bool Room::shareAnswers()
 
 void Room::poll(Which which)
 {
+    if (gone_)
+        return;
     if (polling_[which]) {
         again_[which] = true;
         return;
@@ -320,8 +323,9 @@ void Room::poll(Which which)
         this,
         [this, seat, generation, look, which] {
             polling_[which] = false;
-            // Left, gone elsewhere, or compared with something else since: of no use any more.
-            if (seat.server != seat_.server || seat.room != seat_.room || generation != generation_[which])
+            // Left, gone elsewhere, compared with something else since, or the room is gone: of no use
+            // any more.
+            if (seat.server != seat_.server || seat.room != seat_.room || generation != generation_[which] || gone_)
                 return;
             if (which == Transcript)
                 transcriptLooked(*look);
@@ -431,6 +435,7 @@ void Room::transcriptLooked(const Look& look)
     if (look.unchanged)
         return;
     if (look.poll.state == store::PollState::Missing) {
+        gone_ = true;
         emit roomGone();
     } else if (look.newHeadSize > 0) {
         keep(look.poll.bytes);

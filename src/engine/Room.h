@@ -119,7 +119,8 @@ signals:
     void transcriptChanged(const QByteArray& transcript, const store::text::TranscriptChange& change);
     // The member list changed: its entries up to the terminator, and its whole text.
     void membersChanged(const QStringList& entries, const QString& text);
-    // The transcript is gone while its folder is still there: the room was deleted.
+    // The transcript is gone while its folder is still there: the room was deleted. Told once: the
+    // polls then do nothing, and looks still under way are not used, until the room is entered anew.
     void roomGone();
     // A poll failed. A failure is told once until the same poll succeeds again; a share that cannot
     // be reached (`shareLost`) fails both polls and is told once for both.
@@ -182,6 +183,7 @@ private:
     bool noticed_[2] = {false, false};
     int againInMs_[2] = {0, 0};  // the last wait of lookAgainSoon(); 0: none since a settled look
     int generation_[2] = {0, 0};
+    bool gone_ = false;  // roomGone() was told; reset by keepTranscript()
     bool shareLost_ = false;
     bool lookingForShare_ = false;
     Clock clock_;

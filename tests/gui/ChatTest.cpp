@@ -282,6 +282,52 @@ TEST_F(ChatTest, VanishedTranscriptReturnsToTheSignInScreenWritingNothing)
     EXPECT_NE(ann->chat().usersText(), "LOGIN");
 }
 
+// A room deleted while its user is in it is one event and one message, however many looks were
+// asked for meanwhile (a tick while the poll reads, a change noticed): on a folder and on the share,
+// the room deleted right after entering it and a while later.
+class RoomGoneTest : public GuiTest, public ::testing::WithParamInterface<Where> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == Where::Share)
+            place_ = shareStore(SambaServer::shared(), "parlo");
+        else
+            GuiTest::SetUp();
+        running_ = {.changeNotification = true, .clockedTimers = true, .storeThread = true};
+        qputenv("PARLO_WATCH_HELPER", PARLO_WATCH_HELPER_PATH);
+    }
+};
+
+TEST_P(RoomGoneTest, ADeletedRoomIsToldOnce)
+{
+    for (const int deletedAfterMs : {0, 1500}) {
+        SCOPED_TRACE(deletedAfterMs);
+        makeRoom("Lobby", "Ann");
+        auto ann = client("ann");
+        ann->start();
+        ann->enter("Ann", "Lobby");
+        ASSERT_TRUE(ann->chat().isVisible());
+        QTest::qWait(deletedAfterMs);
+
+        remove("Rooms/Lobby.txt");
+        // A look asked for while one is under way.
+        ann->chat().Timer1->tick();
+        ann->chat().Timer1->tick();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !ann->dialogs.shown.isEmpty(); }, 10000));
+        // Every look that was under way or asked for has come back by now.
+        QTest::qWait(2000);
+        EXPECT_EQ(ann->dialogs.texts(),
+                  QStringList{"Parlo cannot load the chat room file.   You are now being returned to the login screen."});
+        EXPECT_FALSE(ann->chat().isVisible());
+        EXPECT_TRUE(ann->login().isVisible());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, RoomGoneTest, ::testing::Values(Where::Folder, Where::Share),
+                         [](const ::testing::TestParamInfo<Where>& info) {
+                             return std::string(info.param == Where::Share ? "OnTheShare" : "OnAFolder");
+                         });
+
 // A mount that went away leaves an empty folder: the room files and their folders are all gone.
 TEST_F(ChatTest, AStoreGoneAsAWholeIsAFailureNotAVanishedRoom)
 {

@@ -39,6 +39,8 @@ public:
         f.write(content);
     }
 
+    void remove(const QString& relative) override { ASSERT_TRUE(QFile::remove(file(relative))); }
+
 private:
     QString file(const QString& relative) const { return dir_.path() + "/Chat/" + relative; }
 
@@ -71,6 +73,12 @@ public:
             samba_.smbclient(share_, {"mkdir \"" + folder + "\""}, asUser_);
         }
         ASSERT_TRUE(samba_.put(share_, onShare(relative), content, asUser_));
+    }
+
+    void remove(const QString& relative) override
+    {
+        samba_.smbclient(share_, {"del \"" + onShare(relative) + "\""}, asUser_);
+        ASSERT_FALSE(get(relative).has_value());
     }
 
     void configure(store::Backends& backends) const override { samba_.configure(backends, timeoutMs_); }
@@ -157,6 +165,11 @@ QByteArray GuiTest::bytes(const QString& relative) const
 void GuiTest::put(const QString& relative, const QByteArray& content)
 {
     place_->put(relative, content);
+}
+
+void GuiTest::remove(const QString& relative)
+{
+    place_->remove(relative);
 }
 
 bool GuiTest::exists(const QString& relative) const

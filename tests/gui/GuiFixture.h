@@ -35,6 +35,7 @@ public:
     // A file below Chat, such as "Rooms/Lobby.txt"; nothing when there is none.
     virtual std::optional<QByteArray> get(const QString& relative) const = 0;
     virtual void put(const QString& relative, const QByteArray& content) = 0;
+    virtual void remove(const QString& relative) = 0;
     // Makes a program's backends reach the store.
     virtual void configure(store::Backends&) const {}
 };
@@ -98,6 +99,7 @@ protected:
     QString file(const QString& relative) const { return root() + "/Chat/" + relative; }
     QByteArray bytes(const QString& relative) const;
     void put(const QString& relative, const QByteArray& content);
+    void remove(const QString& relative);
     bool exists(const QString& relative) const;
     // A room made as creating it leaves it: the created line, and an empty member list.
     void makeRoom(const QString& room, const QString& creator);
