@@ -14,7 +14,6 @@
 #include "startup/Splash.h"
 #include "store/Backends.h"
 #include "store/SmbFileSystem.h"
-#include "ui/FailureReport.h"
 #include "ui/QtDialogs.h"
 #include "ui/Timer.h"
 
@@ -53,7 +52,6 @@ Program::Program(Parts parts)
         ownNotifier_ = std::make_unique<platform::DesktopNotifier>();
         notifier_ = ownNotifier_.get();
     }
-    shareLostReport_ = std::make_unique<ui::FailureReport>(*dialogs_);
     backends().setCredentialsPrompt([this](const QString& share) {
         if (QThread::currentThread() == thread())
             return askShareLogin(share);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Services.h"
+#include "ui/ShareStatus.h"
 
 #include <QObject>
 #include <QString>
@@ -15,7 +16,7 @@ namespace admin { class frmRoomAdmin; class UserAdmin; }
 namespace agent { class Agent; }
 namespace platform { class Notifier; }
 namespace store { class Backends; class LocalSettings; class Store; struct SmbCredentials; }
-namespace ui { class Dialogs; class FailureReport; class Timer; }
+namespace ui { class Dialogs; class Timer; }
 namespace room { class Chat; class Notices; }
 namespace startup { class EnterPW; class Login; class NewRoom; class Splash; }
 
@@ -75,9 +76,9 @@ public:
     // Notices of new lines in the room, and the tray icon; made at first use.
     room::Notices& notices();
     agent::Agent& agent() { return *agent_; }
-    // A share that cannot be reached is told once, whichever screen finds it first, until some
-    // look finds it back.
-    ui::FailureReport& shareLostReport() { return *shareLostReport_; }
+    // A share that cannot be reached, as the polls of every screen find it: told once, whichever
+    // finds it first, until some look finds it back; shown in the room's status line, never in a box.
+    ui::ShareStatus& shareLostReport() { return shareLostReport_; }
 
     // The services' own, by their short names (see Services).
     store::Store& store() { return services_.store(); }
@@ -112,7 +113,7 @@ private:
     agent::Agent* agent_;
     platform::Notifier* notifier_;
     std::unique_ptr<room::Notices> notices_;
-    std::unique_ptr<ui::FailureReport> shareLostReport_;
+    ui::ShareStatus shareLostReport_;
     bool running_ = false;
 
     std::unique_ptr<startup::Splash> splash_;

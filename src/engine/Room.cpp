@@ -265,8 +265,9 @@ void Room::pollFailed(Which which, const store::StoreError& error)
 
 void Room::pollSucceeded(Which which)
 {
-    reported_.poll[which] = false;
     reported_.share = false;
+    if (std::exchange(reported_.poll[which], false))
+        emit recovered();
 }
 
 bool Room::shareAnswers()

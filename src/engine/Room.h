@@ -127,6 +127,8 @@ signals:
     void failed(const QString& message, bool shareLost);
     // The share a poll found lost answers again.
     void shareBack();
+    // A poll that failed otherwise (see failed()) succeeded again.
+    void recovered();
     // Change notification began or stopped working; the polls' periods change with it (pollPeriods).
     void watchingChanged(bool watching);
     // Something changed that the transcript's or the member list's poll should look at now.

@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
 namespace room {
 
@@ -34,6 +35,10 @@ const QString characterId = QStringLiteral("Merlin");
 const QString loggedOut = QStringLiteral("LOGIN");
 const QString roomFileLost =
     QStringLiteral("Parlo cannot load the chat room file.   You are now being returned to the login screen.");
+const QString keepsTrying = QStringLiteral("   Parlo keeps trying.");
+const QString shareBack = QStringLiteral("The share answers again.");
+// How long the word that the share is back stays.
+constexpr int shareBackShownMs = 10000;
 const QString withoutCharacter =
     QStringLiteral("The room goes on without the character; \"Select another Agent Character\" tries another file.");
 
@@ -93,6 +98,11 @@ Chat::Chat(app::Program& program)
     Label1 = ui::placed(new QLabel(QStringLiteral("What do you want to say?"), this), QStringLiteral("Label1"),
                         {40, 368, 153, 17});
     Label1->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    Status = ui::placed(new QLabel(this), QStringLiteral("Status"), {196, 368, 261, 17});
+    Status->setStyleSheet(QStringLiteral("color: rgb(128,0,0); background: transparent;"));
+    Status->setTextFormat(Qt::PlainText);
+    Status->setAccessibleName(QStringLiteral("Room status"));
+    Status->hide();
     Say = ui::placed(new QLineEdit(this), QStringLiteral("Say"), {40, 384, 353, 21});
     Say->setStyleSheet(QStringLiteral("QLineEdit { color: rgb(255,128,0); background: rgb(0,0,128); }"));
     Label1->setBuddy(Say);
@@ -146,13 +156,37 @@ Chat::Chat(app::Program& program)
     connect(engine_, &engine::Room::transcriptChanged, this, &Chat::readchat);
     connect(engine_, &engine::Room::membersChanged, this, &Chat::checkifsame);
     connect(engine_, &engine::Room::roomGone, this, &Chat::transcriptMissing);
+    // A poll's trouble goes to the status line, never to a message box: a box would hold up the
+    // room until someone answers it, and the polls go on by themselves.
     connect(engine_, &engine::Room::failed, this, [this](const QString& message, bool shareLost) {
-        if (shareLost)
+        if (shareLost) {
             program_.shareLostReport().failed(message);
-        else
-            report(message);
+            return;
+        }
+        pollTrouble_ = message;
+        showStatus();
+    });
+    connect(engine_, &engine::Room::recovered, this, [this] {
+        pollTrouble_.clear();
+        showStatus();
     });
     connect(engine_, &engine::Room::shareBack, this, [this] { program_.shareLostReport().succeeded(); });
+    connect(&program_.shareLostReport(), &ui::ShareStatus::lost, this, [this](const QString& message) {
+        shareTrouble_ = message;
+        statusNote_.clear();
+        showStatus();
+    });
+    connect(&program_.shareLostReport(), &ui::ShareStatus::back, this, [this] {
+        shareTrouble_.clear();
+        statusNote_ = shareBack;
+        showStatus();
+        QTimer::singleShot(shareBackShownMs, this, [this] {
+            if (statusNote_ != shareBack)
+                return;
+            statusNote_.clear();
+            showStatus();
+        });
+    });
     program_.notices().watch(this);
 }
 
@@ -234,6 +268,25 @@ QString Chat::room() const
 void Chat::report(const QString& message)
 {
     program_.dialogs().message(message, ui::Buttons::Ok, ui::Icon::Critical);
+}
+
+void Chat::showStatus()
+{
+    QString text = statusNote_;
+    if (!shareTrouble_.isEmpty())
+        text = shareTrouble_ + keepsTrying;
+    else if (!pollTrouble_.isEmpty())
+        text = pollTrouble_ + keepsTrying;
+    Status->setText(Status->fontMetrics().elidedText(text, Qt::ElideRight, Status->width()));
+    // Whole, where the line is too short for it.
+    Status->setToolTip(ui::plainToolTip(text));
+    Status->setAccessibleDescription(text);
+    Status->setVisible(!text.isEmpty());
+}
+
+QString Chat::status() const
+{
+    return Status->isHidden() ? QString() : Status->accessibleDescription();
 }
 
 void Chat::closeEvent(QCloseEvent* event)
@@ -323,6 +376,9 @@ void Chat::CommandButton2_Click()
 
 void Chat::Leave_Click()
 {
+    // A lost share is the program's, and stays told; the room's own trouble leaves with it.
+    pollTrouble_.clear();
+    showStatus();
     setUsers(loggedOut);
     engine_->forgetMembers();
     engine_->stopWatching();

@@ -33,6 +33,8 @@ public:
     QListWidget* UsrList;
     QPlainTextEdit* users;
     QLabel* Label1;
+    // The room's trouble while it lasts (a lost share, a poll that fails), in place of a message box.
+    QLabel* Status;
     QLineEdit* Say;
     QPushButton* CommandButton1;
     QPushButton* Leave;
@@ -57,6 +59,8 @@ public:
 
     // The member list as last read, or "LOGIN" while the user is in no room.
     const QString& usersText() const { return users_; }
+    // What the status line says, whole; empty while it shows nothing.
+    QString status() const;
     // The room's polls found the share lost and have not found it back yet.
     bool shareLost() const;
     void setUsers(const QString& text);
@@ -89,6 +93,7 @@ private:
     void readusrs(const QStringList& entries);
     void transcriptMissing();
     void report(const QString& message);
+    void showStatus();
     QString room() const;
 
     app::Program& program_;
@@ -96,6 +101,10 @@ private:
     QString said_;
     engine::Room* engine_;
     QString users_;
+    // What the status line says: a lost share comes first, then a poll that fails, then a note.
+    QString shareTrouble_;
+    QString pollTrouble_;
+    QString statusNote_;
     agent::Character* character_ = nullptr;
     // A character that cannot load is told once, not at every visit; choosing again tells anew.
     ui::FailureReport characterReport_;

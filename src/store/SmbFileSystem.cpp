@@ -93,7 +93,9 @@ QString reasonOf(int error, int timeoutMs)
     case EISDIR:
         return QStringLiteral("a folder has that name");
     case EINVAL:
-        return QStringLiteral("the name cannot be used for a file");
+        // What the library makes of a status it has no other word for: a name the share refuses,
+        // but as often a request on a connection that was just lost (the server restarted).
+        return QStringLiteral("the share refused the request (the connection may have been lost)");
     case EBUSY:
     case ETXTBSY:
         return QStringLiteral("the file is in use");
@@ -304,6 +306,9 @@ void SmbFileSystem::fail(const QString& action, const QString& path, int error)
     // Let go of the connection at the next operation, not now: saying goodbye to a server that
     // does not answer takes another timeout, and the user should hear of the failure first.
     const QString reason = reasonOf(error, options_.timeoutMs);
+    // A connection that may have died (see reasonOf()) is made anew at the next operation.
+    if (error == EINVAL)
+        broken_ = true;
     if (isConnectionError(error)) {
         broken_ = true;
         throw StoreError::unreachable(action, displayPath(path), reason);

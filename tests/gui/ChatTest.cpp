@@ -341,9 +341,8 @@ TEST_F(ChatTest, AStoreGoneAsAWholeIsAFailureNotAVanishedRoom)
         EXPECT_TRUE(ann->chat().Timer1->tick());
         EXPECT_TRUE(ann->chat().Timer2->tick());
     }
-    ASSERT_EQ(ann->dialogs.shown.size(), 1) << ann->dialogs.texts().join('\n').toStdString();
-    EXPECT_TRUE(ann->dialogs.shown[0].text.contains("Lobby.txt")) << ann->dialogs.shown[0].text.toStdString();
-    EXPECT_EQ(ann->dialogs.shown[0].icon, ui::Icon::Critical);
+    EXPECT_TRUE(ann->dialogs.shown.isEmpty()) << ann->dialogs.texts().join('\n').toStdString();
+    EXPECT_TRUE(ann->chat().status().contains("Lobby.txt")) << ann->chat().status().toStdString();
     EXPECT_TRUE(ann->chat().isVisible());
     EXPECT_TRUE(ann->chat().Timer1->isEnabled());
     EXPECT_FALSE(QDir(root()).exists("Chat"));  // nothing made in its place
@@ -352,7 +351,8 @@ TEST_F(ChatTest, AStoreGoneAsAWholeIsAFailureNotAVanishedRoom)
     EXPECT_TRUE(ann->chat().Timer1->tick());
     EXPECT_TRUE(ann->chat().Timer2->tick());
     EXPECT_TRUE(ann->chat().said().startsWith(" -- Ann has joined this room. --"));
-    EXPECT_EQ(ann->dialogs.shown.size(), 1);
+    EXPECT_EQ(ann->chat().status(), "The share answers again.");
+    EXPECT_TRUE(ann->dialogs.shown.isEmpty());
 }
 
 TEST_F(ChatTest, VanishedMemberListIsRecreatedEmptyAndShownEmptyAtTheNextPoll)
@@ -514,7 +514,7 @@ public:
     }
 };
 
-TEST_F(ChatTest, APollThatKeepsFailingReportsOnceUntilItSucceeds)
+TEST_F(ChatTest, APollThatFailsIsToldInTheStatusLineUntilItSucceeds)
 {
     makeRoom("Lobby", "Ann");
     FlakyFileSystem* flaky = nullptr;
@@ -544,18 +544,21 @@ TEST_F(ChatTest, APollThatKeepsFailingReportsOnceUntilItSucceeds)
     ASSERT_TRUE(program.chat().isVisible());
     ASSERT_NE(flaky, nullptr);
 
+    // In the status line while it lasts, never in a box.
     flaky->failing = true;
     for (int i = 0; i < 4; ++i)
         program.chat().Timer1->tick();
-    EXPECT_EQ(dialogs.shown.size(), 1);
-    EXPECT_TRUE(dialogs.shown[0].text.contains("not reachable"));
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.texts().join('\n').toStdString();
+    EXPECT_TRUE(program.chat().status().contains("not reachable")) << program.chat().status().toStdString();
     EXPECT_TRUE(program.chat().isVisible());
 
     flaky->failing = false;
     program.chat().Timer1->tick();
+    EXPECT_EQ(program.chat().status(), "");
     flaky->failing = true;
     program.chat().Timer1->tick();
-    EXPECT_EQ(dialogs.shown.size(), 2);
+    EXPECT_TRUE(program.chat().status().contains("not reachable")) << program.chat().status().toStdString();
+    EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
 TEST_F(ChatTest, MissingRoomAnsweredNoWritesNothing)

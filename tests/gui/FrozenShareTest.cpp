@@ -87,6 +87,7 @@ TEST_F(FrozenShareTest, TheWindowAnswersWhileTheShareIsFrozenAndThePollsResumeAf
     EXPECT_EQ(ann->chat().Say->text(), "still here");
     QTest::qWait(10000);
     const qint64 frozenStallMs = meter.longestMs;
+    const QString frozenStatus = ann->chat().status();
     thaw();
     std::cout << "longest stall of the window while frozen: " << frozenStallMs << " ms" << std::endl;
     // Generous: a loaded machine (or a sanitizer) stalls the loop now and then by itself.
@@ -96,9 +97,11 @@ TEST_F(FrozenShareTest, TheWindowAnswersWhileTheShareIsFrozenAndThePollsResumeAf
     put("Rooms/Lobby.txt", "Bob -- back\r\n" + bytes("Rooms/Lobby.txt"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return ann->chat().said().startsWith("Bob -- back\r\n"); }, 30000))
         << ann->chat().said().toStdString();
-    // One message, from whichever look found the share silent first.
-    ASSERT_EQ(ann->dialogs.shown.size(), 1) << ann->dialogs.texts().join('\n').toStdString();
-    EXPECT_TRUE(ann->dialogs.shown[0].text.contains("did not answer")) << ann->dialogs.shown[0].text.toStdString();
+    // No box held the room up: the status line told it, from whichever look found the share silent
+    // first, and tells that it is back.
+    EXPECT_TRUE(ann->dialogs.shown.isEmpty()) << ann->dialogs.texts().join('\n').toStdString();
+    EXPECT_TRUE(frozenStatus.contains("did not answer")) << frozenStatus.toStdString();
+    EXPECT_EQ(ann->chat().status(), "The share answers again.");
 
     // Frozen again, Leave answers at once; the left line and the member's removal follow on the
     // store's thread.
@@ -133,6 +136,28 @@ TEST_F(FrozenShareTest, TheWindowAnswersWhileTheShareIsFrozenAndThePollsResumeAf
     std::cout << "longest stall of the window while leaving: " << leavingStallMs << " ms; Leave answered in "
               << leaveMs << " ms" << std::endl;
     EXPECT_LT(leavingStallMs, 1000);
+}
+
+// The server restarted: an outage of a few seconds. The room tells it in its status line and opens
+// no box that would hold it up, keeps trying by itself, says when the share is back and shows what
+// was written meanwhile; again at the next restart.
+TEST_F(FrozenShareTest, ARestartedServerHoldsNothingUpAndTheRoomCatchesUp)
+{
+    for (int restart = 1; restart <= 2; ++restart) {
+        SCOPED_TRACE(restart);
+        samba->stop();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ann->chat().status().endsWith("Parlo keeps trying."); }, 20000))
+            << ann->chat().status().toStdString();
+        EXPECT_FALSE(ann->chat().status().contains("name cannot be used")) << ann->chat().status().toStdString();
+        ASSERT_TRUE(samba->start());
+
+        const QByteArray line = "Bob -- written while Ann was cut off " + QByteArray::number(restart) + "\r\n";
+        put("Rooms/Lobby.txt", line + bytes("Rooms/Lobby.txt"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ann->chat().said().startsWith(QString::fromUtf8(line)); }, 30000))
+            << ann->chat().said().left(200).toStdString();
+        EXPECT_FALSE(ann->chat().status().contains("keeps trying")) << ann->chat().status().toStdString();
+        EXPECT_TRUE(ann->dialogs.shown.isEmpty()) << ann->dialogs.texts().join('\n').toStdString();
+    }
 }
 
 TEST_F(FrozenShareTest, QuitEndsAtOnceWhileTheShareIsFrozen)

@@ -203,7 +203,7 @@ struct Loss {
     const char* name;
     int signal;          // SIGKILL: the server is gone at once; SIGSTOP: it no longer answers; 0: it
                          // is stopped in order
-    const char* reason;  // what the message says
+    const char* reason;  // what the status line says
 };
 
 void PrintTo(const Loss& loss, std::ostream* out)
@@ -218,7 +218,7 @@ protected:
     std::unique_ptr<SambaServer> samba = SambaServer::startOwn();
 };
 
-TEST_P(LostShareInRoomTest, ThePollsReportItOnceAndTheUserStaysInTheRoom)
+TEST_P(LostShareInRoomTest, ThePollsTellItInTheStatusLineAndTheUserStaysInTheRoom)
 {
     makeRoom("Lobby", "Ann");
     auto ann = client("ann");
@@ -239,11 +239,12 @@ TEST_P(LostShareInRoomTest, ThePollsReportItOnceAndTheUserStaysInTheRoom)
         EXPECT_TRUE(ann->chat().Timer2->tick());
     }
 
-    ASSERT_EQ(ann->dialogs.shown.size(), 1) << ann->dialogs.texts().join('\n').toStdString();
-    const QString message = ann->dialogs.shown[0].text;
+    // Told in the room's status line, never in a box: a box would hold up the room until answered.
+    EXPECT_TRUE(ann->dialogs.shown.isEmpty()) << ann->dialogs.texts().join('\n').toStdString();
+    const QString message = ann->chat().status();
     EXPECT_TRUE(message.contains("Lobby.txt")) << message.toStdString();
     EXPECT_TRUE(message.contains(GetParam().reason)) << message.toStdString();
-    EXPECT_EQ(ann->dialogs.shown[0].icon, ui::Icon::Critical);
+    EXPECT_TRUE(message.endsWith("Parlo keeps trying.")) << message.toStdString();
     // Still in the room, the transcript as last read.
     EXPECT_TRUE(ann->chat().isVisible());
     EXPECT_FALSE(ann->login().isVisible());
@@ -266,13 +267,15 @@ TEST_P(LostShareInRoomTest, ThePollsReportItOnceAndTheUserStaysInTheRoom)
     EXPECT_EQ(bytes("Rooms/Lobby.txt"), "Ann -- back\r\n" + transcript);
     EXPECT_TRUE(ann->chat().Timer1->tick());
     EXPECT_TRUE(ann->chat().said().startsWith("Ann -- back\r\n"));
-    EXPECT_EQ(ann->dialogs.shown.size(), 1) << ann->dialogs.texts().join('\n').toStdString();
+    EXPECT_EQ(ann->chat().status(), "The share answers again.");
+    EXPECT_TRUE(ann->dialogs.shown.isEmpty()) << ann->dialogs.texts().join('\n').toStdString();
 
-    // Lost again later: reported again, once.
+    // Lost again later: told again.
     samba->signalAll(SIGKILL);
     EXPECT_TRUE(ann->chat().Timer1->tick());
     EXPECT_TRUE(ann->chat().Timer2->tick());
-    EXPECT_EQ(ann->dialogs.shown.size(), 2) << ann->dialogs.texts().join("\n").toStdString();
+    EXPECT_TRUE(ann->chat().status().contains("cannot be reached")) << ann->chat().status().toStdString();
+    EXPECT_TRUE(ann->dialogs.shown.isEmpty()) << ann->dialogs.texts().join("\n").toStdString();
     samba->stop();
     ASSERT_TRUE(samba->start());
 }
