@@ -342,7 +342,7 @@ void Chat::checkifsame(const QStringList& entries, const QString& text)
 void Chat::readusrs(const QStringList& entries)
 {
     for (const QString& entry : entries)
-        UsrList->addItem(new ui::CaselessItem(entry));
+        UsrList->addItem(new ui::CaselessItem(store::text::isolated(entry)));
 }
 
 void Chat::CommandButton1_Click()

@@ -17,13 +17,13 @@ namespace room {
 
 namespace {
 
-// A line from the share as one plain line of bounded length.
+// A line from the share as one plain line of bounded length, that cannot reorder what follows it.
 QString shown(const QString& line, int maxChars)
 {
-    QString text = store::text::withStandIns(line.left(maxChars + 1));
+    QString text = line.left(maxChars + 1);
     if (text.size() > maxChars)
         text = text.left(maxChars - 1) + QChar(0x2026);
-    return text;
+    return store::text::isolated(text);
 }
 
 QIcon countedIcon(int count)

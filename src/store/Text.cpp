@@ -71,6 +71,134 @@ QString withStandIns(QString text)
     return text;
 }
 
+namespace {
+
+enum class Direction { None, Embeds, EndsEmbedding, Isolates, EndsIsolate };
+
+Direction directionControl(char32_t c)
+{
+    switch (c) {
+    case 0x202A:  // left-to-right embedding
+    case 0x202B:  // right-to-left embedding
+    case 0x202D:  // left-to-right override
+    case 0x202E:  // right-to-left override
+        return Direction::Embeds;
+    case 0x202C:  // pop directional formatting
+        return Direction::EndsEmbedding;
+    case 0x2066:  // left-to-right isolate
+    case 0x2067:  // right-to-left isolate
+    case 0x2068:  // first strong isolate
+        return Direction::Isolates;
+    case 0x2069:  // pop directional isolate
+        return Direction::EndsIsolate;
+    default:
+        return Direction::None;
+    }
+}
+
+bool turnsRightToLeft(char32_t c)
+{
+    switch (QChar::direction(c)) {
+    case QChar::DirR:
+    case QChar::DirAL:
+    case QChar::DirAN:
+        return true;
+    default:
+        return directionControl(c) != Direction::None;
+    }
+}
+
+bool isCombiningMark(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Which of `text`'s direction controls open and close in pairs: only those are kept.
+std::vector<bool> pairedControls(const QList<uint>& text)
+{
+    // Deeper than this no writing needs; the text layout gives up at 125.
+    constexpr std::size_t deepest = 16;
+    std::vector<bool> kept(text.size(), true);
+    std::vector<qsizetype> open;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        switch (directionControl(text[i])) {
+        case Direction::None:
+            break;
+        case Direction::Embeds:
+        case Direction::Isolates:
+            if (open.size() < deepest)
+                open.push_back(i);
+            else
+                kept[i] = false;
+            break;
+        case Direction::EndsEmbedding:
+            if (!open.empty() && directionControl(text[open.back()]) == Direction::Embeds)
+                open.pop_back();
+            else
+                kept[i] = false;
+            break;
+        case Direction::EndsIsolate: {
+            // It closes the nearest isolate, and so would any embedding left open inside it.
+            auto isolate = std::find_if(open.rbegin(), open.rend(), [&](qsizetype at) {
+                return directionControl(text[at]) == Direction::Isolates;
+            });
+            if (isolate == open.rend()) {
+                kept[i] = false;
+                break;
+            }
+            const auto first = isolate.base() - 1;
+            for (auto inside = first + 1; inside != open.end(); ++inside)
+                kept[*inside] = false;
+            open.erase(first, open.end());
+            break;
+        }
+        }
+    }
+    for (const qsizetype unclosed : open)
+        kept[unclosed] = false;
+    return kept;
+}
+
+} // namespace
+
+QString isolated(const QString& text)
+{
+    // Enough for any writing (Vietnamese stacks two, Tibetan a few more); more only draws over the
+    // lines around.
+    constexpr int marksShown = 4;
+    const QList<uint> points = withStandIns(text).toUcs4();
+    const std::vector<bool> kept = pairedControls(points);
+    QString shown;
+    shown.reserve(text.size() + 2);
+    bool rightToLeft = false;
+    int marks = 0;
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const char32_t c = points[i];
+        if (!kept[i])
+            continue;
+        marks = isCombiningMark(c) ? marks + 1 : 0;
+        if (marks > marksShown)
+            continue;
+        rightToLeft = rightToLeft || turnsRightToLeft(c);
+        if (QChar::requiresSurrogates(c)) {
+            shown += QChar(QChar::highSurrogate(c));
+            shown += QChar(QChar::lowSurrogate(c));
+        } else {
+            shown += QChar(c);
+        }
+    }
+    if (!rightToLeft)
+        return shown;
+    return QChar(0x2068) + shown + QChar(0x2069);
+}
+
 QString asOneLine(const QString& text)
 {
     QString line;

@@ -40,6 +40,14 @@ QString asOneLine(const QString& text);
 // notice): each character a one-line text may not hold is shown as U+FFFD instead.
 QString withStandIns(QString text);
 
+// Text from the share shown on a screen beside other text (a line, a member entry, a notice): as
+// withStandIns(), and besides unable to change how what follows it is shown. Direction controls
+// that are not closed within the text (or close what the text did not open) are dropped, a run of
+// combining marks keeps its first few (a long stack draws over the lines around it), and a text
+// that holds right-to-left characters or direction controls comes between U+2068 and U+2069, which
+// keep its direction to itself. For display only: files keep their bytes.
+QString isolated(const QString& text);
+
 // True when `line` is valid UTF-8 and holds a byte above 0x7F: a line no legacy code page client
 // writes by accident.
 bool isUtf8WithHighBytes(const QByteArray& line);

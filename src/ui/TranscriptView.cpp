@@ -1,5 +1,7 @@
 #include "ui/TranscriptView.h"
 
+#include "store/Text.h"
+
 #include <QAccessible>
 #include <QAccessibleEvent>
 #include <QLocale>
@@ -52,15 +54,19 @@ QString TranscriptView::displayLine(QByteArrayView line) const
             shown.chop(1);
     }
     QString text = decode_(shown.toByteArray());
-    if (text.size() > limit) {
+    const bool cut = text.size() > limit;
+    if (cut) {
         text.truncate(limit);
         if (text.back().isHighSurrogate())
             text.chop(1);
-        text += QStringLiteral(" %1 (line cut: %2 in all)").arg(ellipsis).arg(dataSize(line.size()));
     }
     for (QChar& c : text)
         if (breaksParagraph(c))
             c = QChar::ReplacementCharacter;
+    // Whatever the line holds, it cannot reorder or draw over what is shown around it.
+    text = store::text::isolated(text);
+    if (cut)
+        text += QStringLiteral(" %1 (line cut: %2 in all)").arg(ellipsis).arg(dataSize(line.size()));
     return text;
 }
 

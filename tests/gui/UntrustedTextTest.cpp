@@ -3,6 +3,7 @@
 #include "AdminFixture.h"
 
 #include "ui/QtDialogs.h"
+#include "ui/Timer.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,6 +16,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextBlock>
 #include <QTimer>
 
 #include <functional>
@@ -292,6 +294,66 @@ TEST_F(OneLineBoxTest, NoLabelOfAnyScreenRendersMarkup)
                 << screen->objectName().toStdString() << "." << label->objectName().toStdString();
         }
     }
+}
+
+// Stored text cannot change how what follows it is shown, in the transcript and in the member list:
+// direction controls left open (or closing what was never opened) are dropped, right-to-left text
+// is kept to itself between U+2068 and U+2069, and a long stack of combining marks keeps its first
+// few. The files keep their bytes.
+TEST_F(OneLineBoxTest, StoredTextCannotReorderOrDrawOverWhatFollows)
+{
+    const QString isolate(QChar(0x2068));
+    const QString endIsolate(QChar(0x2069));
+    const QString accent(QChar(0x0301));
+    const struct {
+        QString stored;
+        QString shown;
+    } cases[] = {
+        {"Bob (bob)", "Bob (bob)"},
+        {QChar(0x202E) + QString("evil (w)"), "evil (w)"},
+        {QChar(0x202C) + QString("pop") + QChar(0x2069) + " (x)", "pop (x)"},
+        {QString("lre") + QChar(0x202A) + "x" + QChar(0x2069) + " (y)", "lrex (y)"},
+        {QString("in ") + QChar(0x202B) + "order" + QChar(0x202C) + " (v)",
+         isolate + "in " + QChar(0x202B) + "order" + QChar(0x202C) + " (v)" + endIsolate},
+        {QString::fromUtf8("\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d 12 (h)"),
+         isolate + QString::fromUtf8("\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d 12 (h)") + endIsolate},
+        {"zalgo" + accent.repeated(40) + " (z)", "zalgo" + accent.repeated(4) + " (z)"},
+    };
+    QByteArray transcript;
+    QByteArray members;
+    QStringList shownLines;
+    QStringList shownEntries = {"Ann (ann)"};
+    for (const auto& c : cases) {
+        transcript += c.stored.toUtf8() + "\r\n";
+        members += c.stored.toUtf8() + "\r\n";
+        shownLines.append(c.shown);
+        shownEntries.append(c.shown);
+    }
+    put("Rooms/Lobby.txt", transcript);
+    put("Lists/Lobby.txt", members + "End of List");
+
+    auto ann = client("ann");
+    ann->start();
+    ann->enter("Ann", "Lobby");
+    ASSERT_TRUE(ann->chat().isVisible());
+    ann->chat().Timer1->tick();
+    ann->chat().Timer2->tick();
+
+    // Below the joined line.
+    QStringList lines;
+    for (QTextBlock block = ann->chat().Said->document()->findBlockByNumber(1); block.isValid(); block = block.next())
+        lines.append(block.text());
+    lines.removeAll(QString());
+    EXPECT_EQ(lines, shownLines);
+    QStringList entries;
+    for (int i = 0; i < ann->chat().UsrList->count(); ++i)
+        entries.append(ann->chat().UsrList->item(i)->text());
+    entries.sort();
+    shownEntries.sort();
+    EXPECT_EQ(entries, shownEntries);
+
+    EXPECT_TRUE(bytes("Rooms/Lobby.txt").endsWith(transcript));
+    EXPECT_TRUE(bytes("Lists/Lobby.txt").contains(members));
 }
 
 } // namespace
