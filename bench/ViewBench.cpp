@@ -120,7 +120,7 @@ int runOne(const Case& c, bool oldWay, int changes)
         way.change = [&](const QByteArray& bytes) {
             const auto change = store::text::compare(seen, bytes);
             if (change.kind == store::text::TranscriptChange::Kind::NewHead)
-                view.insertHead(change.head(bytes), bytes.size());
+                view.insertHead(bytes, change.headSize);
             else if (change.kind == store::text::TranscriptChange::Kind::Replaced)
                 view.showWhole(bytes);
             seen = store::text::Seen::of(bytes);

@@ -310,7 +310,7 @@ void Chat::Timer1_Timer()
 void Chat::readchat(const QByteArray& transcript, const store::text::TranscriptChange& change)
 {
     if (change.kind == store::text::TranscriptChange::Kind::NewHead) {
-        Said->insertHead(change.head(transcript), transcript.size());
+        Said->insertHead(transcript, change.headSize);
         program_.notices().arrived(room(), engine_->othersLines(change.head(transcript)), UsrList->count());
     } else
         Said->showWhole(transcript);

@@ -39,6 +39,15 @@ TranscriptView::TranscriptView(Decoder decoder, QWidget* parent) : QPlainTextEdi
 {
     setReadOnly(true);
     setUndoRedoEnabled(false);
+    // Once the change that moved the view is over, and only where the reader is at the bottom of
+    // a view that scrolls.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        QMetaObject::invokeMethod(this, [this] {
+            const QScrollBar* scroll = verticalScrollBar();
+            if (scroll->value() > 0 && scroll->value() == scroll->maximum())
+                showOlder();
+        }, Qt::QueuedConnection);
+    });
 }
 
 QString TranscriptView::displayLine(QByteArrayView line) const
@@ -96,12 +105,15 @@ QString TranscriptView::olderNote() const
     return QStringLiteral("%1 %2 older not shown").arg(ellipsis, dataSize(bytesNotShown()));
 }
 
-void TranscriptView::fill(const QByteArray& bytes, qsizetype fileSize)
+void TranscriptView::fill(const QByteArray& transcript)
 {
-    Lines lines = displayLines(bytes, limits_.lines, limits_.bytes);
+    Lines lines = displayLines(transcript, limits_.lines, limits_.bytes);
+    transcript_ = transcript;
+    maxLines_ = limits_.lines;
+    maxBytes_ = limits_.bytes;
     shownLineBytes_ = std::move(lines.bytes);
     shownBytes_ = lines.totalBytes;
-    fileSize_ = fileSize;
+    fileSize_ = transcript.size();
     noteShown_ = bytesNotShown() > 0;
     if (noteShown_)
         lines.text.append(olderNote());
@@ -111,7 +123,7 @@ void TranscriptView::fill(const QByteArray& bytes, qsizetype fileSize)
 
 void TranscriptView::showWhole(const QByteArray& transcript)
 {
-    fill(transcript, transcript.size());
+    fill(transcript);
 }
 
 void TranscriptView::showNotice(const QString& text)
@@ -119,18 +131,22 @@ void TranscriptView::showNotice(const QString& text)
     shownLineBytes_.clear();
     shownBytes_ = fileSize_ = 0;
     noteShown_ = false;
+    transcript_.clear();
     setPlainText(text);
     moveCursor(QTextCursor::Start);
 }
 
-void TranscriptView::insertHead(const QByteArray& head, qsizetype fileSize)
+void TranscriptView::insertHead(const QByteArray& transcript, qsizetype headSize)
 {
+    const QByteArray head = QByteArray::fromRawData(transcript.constData(), headSize);
     Lines lines = displayLines(head, limits_.lines, limits_.bytes);
     if (lines.totalBytes < head.size() || (shownLineBytes_.empty() && !noteShown_)) {
         // The head alone fills the view, or nothing of the file showed before.
-        fill(head, fileSize);
+        fill(transcript);
         return;
     }
+    // Writers only put lines in front: what is not shown is still the end of the file.
+    transcript_ = transcript;
     QScrollBar* scroll = verticalScrollBar();
     const bool atTop = scroll->value() == scroll->minimum();
     const int oldTop = scroll->value();
@@ -143,7 +159,7 @@ void TranscriptView::insertHead(const QByteArray& head, qsizetype fileSize)
     for (auto it = lines.bytes.rbegin(); it != lines.bytes.rend(); ++it)
         shownLineBytes_.push_front(*it);
     shownBytes_ += lines.totalBytes;
-    fileSize_ = fileSize;
+    fileSize_ = transcript.size();
     dropOldestBeyondLimits();
     cursor.endEditBlock();
 
@@ -168,7 +184,7 @@ void TranscriptView::dropOldestBeyondLimits()
 {
     qsizetype dropped = 0;
     while (shownLineBytes_.size() > 1 &&
-           (qsizetype(shownLineBytes_.size()) > limits_.lines || shownBytes_ > limits_.bytes)) {
+           (qsizetype(shownLineBytes_.size()) > maxLines_ || shownBytes_ > maxBytes_)) {
         shownBytes_ -= shownLineBytes_.back();
         shownLineBytes_.pop_back();
         ++dropped;
@@ -185,6 +201,31 @@ void TranscriptView::dropOldestBeyondLimits()
     if (noteNeeded)
         cursor.insertText(QLatin1Char('\n') + olderNote());
     noteShown_ = noteNeeded;
+}
+
+void TranscriptView::showOlder()
+{
+    const qsizetype notShown = bytesNotShown();
+    if (notShown <= 0 || !noteShown_ || notShown > transcript_.size())
+        return;
+    // As much as one change may show; the file's own bytes, not a copy.
+    const QByteArray older = QByteArray::fromRawData(transcript_.constData() + transcript_.size() - notShown, notShown);
+    const Lines lines = displayLines(older, limits_.lines, limits_.bytes);
+    maxLines_ += qsizetype(lines.bytes.size());
+    maxBytes_ += lines.totalBytes;
+    shownLineBytes_.insert(shownLineBytes_.end(), lines.bytes.begin(), lines.bytes.end());
+    shownBytes_ += lines.totalBytes;
+    // The lines take the note's place; a new note follows them while still more is older.
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    cursor.movePosition(QTextCursor::End);
+    cursor.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    cursor.insertText(lines.text.join(QLatin1Char('\n')));
+    noteShown_ = bytesNotShown() > 0;
+    if (noteShown_)
+        cursor.insertText(QLatin1Char('\n') + olderNote());
+    cursor.endEditBlock();
 }
 
 void TranscriptView::announce(int position, const QString& text)

@@ -8,10 +8,11 @@
 
 namespace ui {
 
-// A room's transcript, newest line first, read-only. Whatever the file holds, an update costs
-// bounded work: only the newest lines are shown (with a last line saying how much older text the
-// file still holds), and an overlong line shows only its beginning, with a mark. This is display
-// only: the file is never changed by it.
+// A room's transcript, newest line first, read-only. Whatever the file holds, a change costs
+// bounded work: the newest lines are shown (with a last line saying how much older text the file
+// still holds), and a reader who scrolls past the oldest line shown brings the next older ones in,
+// as many again at a time, so the whole file can be read. An overlong line shows only its
+// beginning, with a mark. This is display only: the file is never changed by it.
 class TranscriptView : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -31,9 +32,11 @@ public:
 
     // The whole transcript, in place of what was shown; the top line shows.
     void showWhole(const QByteArray& transcript);
-    // `head` (whole lines, newest first) was put in front of the transcript, which is now
-    // `fileSize` bytes long. A reader who scrolled down to older lines keeps seeing them.
-    void insertHead(const QByteArray& head, qsizetype fileSize);
+    // The first `headSize` bytes of `transcript` (whole lines, newest first) were put in front of
+    // what showed. A reader who scrolled down to older lines keeps seeing them.
+    void insertHead(const QByteArray& transcript, qsizetype headSize);
+    // The next older lines not shown yet, below the oldest shown (what scrolling past it does).
+    void showOlder();
     // A text of the program's own in place of a transcript ("Please wait ...").
     void showNotice(const QString& text);
 
@@ -45,7 +48,7 @@ private:
     struct Lines;
     Lines displayLines(const QByteArray& bytes, qsizetype maxLines, qsizetype maxBytes) const;
     QString displayLine(QByteArrayView line) const;
-    void fill(const QByteArray& bytes, qsizetype fileSize);
+    void fill(const QByteArray& transcript);
     void dropOldestBeyondLimits();
     QString olderNote() const;
     void announce(int position, const QString& text);
@@ -56,6 +59,11 @@ private:
     qsizetype shownBytes_ = 0;
     qsizetype fileSize_ = 0;
     bool noteShown_ = false;
+    // The file as last shown (shared, not copied): the lines not shown are its last bytesNotShown().
+    QByteArray transcript_;
+    // How much may show: the limits, and what the reader brought in beyond them.
+    qsizetype maxLines_ = 0;
+    qsizetype maxBytes_ = 0;
 };
 
 } // namespace ui

@@ -1,6 +1,7 @@
 #include "QtPrinters.h"
 #include "ui/TranscriptView.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -126,7 +127,7 @@ TEST_F(TranscriptViewTest, InsertingAHeadShowsWhatTheWholeFileWould)
         view.showWhole(file);
         for (const QByteArray& head : c.heads) {
             file.prepend(head);
-            view.insertHead(head, file.size());
+            view.insertHead(file, head.size());
             EXPECT_EQ(view.toPlainText(), freshlyShown(file));
         }
     }
@@ -141,16 +142,49 @@ TEST_F(TranscriptViewTest, AReaderAtTheTopSeesTheNewLinesAndOneFurtherDownKeepsH
     const auto topLine = [this] { return view.cursorForPosition({5, 5}).block().text(); };
     EXPECT_EQ(topLine(), "line 200");
 
-    view.insertHead("new 1\r\n", file.size() + 7);
     file.prepend("new 1\r\n");
+    view.insertHead(file, 7);
     EXPECT_EQ(topLine(), "new 1");
 
     view.verticalScrollBar()->setValue(50);
     const QString reading = topLine();
     ASSERT_NE(reading, "new 1");
-    view.insertHead("new 3\r\nnew 2\r\n", file.size() + 14);
+    file.prepend("new 3\r\nnew 2\r\n");
+    view.insertHead(file, 14);
     EXPECT_EQ(topLine(), reading);
     EXPECT_EQ(view.document()->firstBlock().text(), "new 3");
+}
+
+// The reader scrolls past the oldest line shown: the next older lines come in below it, as many at a
+// time as one change may show, until the whole file shows; lines arriving meanwhile keep them.
+TEST_F(TranscriptViewTest, ScrollingPastTheOldestLineBringsOlderOnesInUntilTheWholeFileShows)
+{
+    view.setLimits({10, 1 << 20, 100});
+    view.resize(300, 120);
+    view.show();
+    QByteArray file = numbered("line ", 35);
+    view.showWhole(file);
+    EXPECT_EQ(view.linesShown(), 10);
+    for (const int shown : {20, 30, 35}) {
+        largestDecoded = 0;
+        view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view.linesShown(), shown);
+        EXPECT_LE(largestDecoded, qsizetype(sizeof("line 35")));
+    }
+    EXPECT_EQ(view.bytesNotShown(), 0);
+    EXPECT_EQ(view.toPlainText(), QString::fromLatin1(file.trimmed()).replace("\r\n", "\n"));
+
+    // A new line keeps to what the reader brought in: the oldest goes, and can be brought in again.
+    view.verticalScrollBar()->setValue(0);
+    file.prepend("new\r\n");
+    view.insertHead(file, 5);
+    EXPECT_EQ(view.linesShown(), 35);
+    EXPECT_TRUE(view.toPlainText().startsWith("new\nline 35\n"));
+    EXPECT_EQ(view.bytesNotShown(), qsizetype(sizeof("line 1\r\n") - 1));
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view.toPlainText().endsWith("\nline 2\nline 1"));
 }
 
 TEST_F(TranscriptViewTest, ANoticeReplacesTheTranscript)
