@@ -3,7 +3,6 @@
 #include "character/Compression.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QtEndian>
 
 namespace character {
@@ -435,7 +434,7 @@ private:
 
 QString cannotRead(const QString& path, const QString& why)
 {
-    return QStringLiteral("The character file \"%1\" could not be read: %2.").arg(QFileInfo(path).fileName(), why);
+    return QStringLiteral("The character file \"%1\" could not be read: %2.").arg(path, why);
 }
 
 } // namespace

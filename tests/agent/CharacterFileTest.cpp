@@ -1,5 +1,7 @@
+#include "SampleCharacter.h"
 #include "agent/CharacterFile.h"
 #include "agent/Voice.h"
+#include "character/CharacterWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,7 +56,6 @@ TEST_F(CharacterFileTest, AnyOtherReadableFileGetsTheDefaultLook)
         QByteArray bytes;
     } cases[] = {
         {"empty", ""},
-        {"another program's binary character", QByteArray("\xC3\xAB\xCD\xAB\x02\x00\x00\x00", 8) + QByteArray(200000, '\x01')},
         {"keys without the heading", "Name=Sneaky\nVoice=en-gb\nBody=#000000\n"},
         {"heading not first", "hello\n[Parlo Character]\nBody=#000000\n"},
         {"a picture that is not there", "[Parlo Character]\nPicture=missing.png\n"},
@@ -74,6 +75,31 @@ TEST_F(CharacterFileTest, AnyOtherReadableFileGetsTheDefaultLook)
         EXPECT_EQ(look.body, defaults.body);
         EXPECT_TRUE(look.picture.isNull());
     }
+}
+
+TEST_F(CharacterFileTest, ABinaryCharacterBringsItsAnimationsNameInTheUsersLanguageAndBalloon)
+{
+    const QString path = write("Lottie.acs", character::CharacterWriter::write(character::testing::sampleCharacter()));
+    for (const auto& [locale, name] : {std::pair{QLocale(QLocale::German), "Lotte"}, std::pair{QLocale(QLocale::Japanese), "Lottie"}}) {
+        QLocale::setDefault(locale);
+        CharacterLook look;
+        QString error;
+        ASSERT_TRUE(CharacterFile::read(path, &look, &error)) << error.toStdString();
+        ASSERT_TRUE(look.animated);
+        EXPECT_EQ(look.animated->animations.size(), 8);
+        EXPECT_EQ(look.fullName, name);
+        EXPECT_EQ(look.balloon, QColor(0xff, 0xf0, 0xc0));
+    }
+    QLocale::setDefault(QLocale::c());
+}
+
+TEST_F(CharacterFileTest, ADamagedBinaryCharacterIsReportedWithItsPath)
+{
+    const QString path = write("Broken.acs", QByteArray("\xC3\xAB\xCD\xAB\x02\x00\x00\x00", 8) + QByteArray(200000, '\x01'));
+    CharacterLook look;
+    QString error;
+    EXPECT_FALSE(CharacterFile::read(path, &look, &error));
+    EXPECT_EQ(error, "The character file \"" + path + "\" could not be read: it is damaged (the character information lies outside the file).");
 }
 
 TEST_F(CharacterFileTest, AFileThatCannotBeReadIsReportedWithItsPath)

@@ -302,7 +302,7 @@ TEST(CharacterFormatFiles, OtherKindsAreNamedInTheError)
         file.close();
         QString error;
         EXPECT_FALSE(CharacterReader::readFile(path, &error)) << c.fileName;
-        EXPECT_TRUE(error.startsWith(QStringLiteral("The character file \"%1\" could not be read: ").arg(c.fileName)))
+        EXPECT_TRUE(error.startsWith(QStringLiteral("The character file \"%1\" could not be read: ").arg(path)))
             << error.toStdString();
         EXPECT_TRUE(error.contains(QLatin1String(c.error))) << error.toStdString();
     }
@@ -319,5 +319,5 @@ TEST(CharacterFormatFiles, AFileOverTheSizeLimitIsNotRead)
     file.close();
     QString error;
     EXPECT_FALSE(CharacterReader::readFile(path, &error));
-    EXPECT_EQ(error, "The character file \"Huge.acs\" could not be read: it is larger than 64 MB.");
+    EXPECT_EQ(error, "The character file \"" + path + "\" could not be read: it is larger than 64 MB.");
 }
