@@ -43,6 +43,7 @@ void AnimationPlayer::hide()
 void AnimationPlayer::startSpeaking()
 {
     speaking_ = true;
+    mouth_ = character::Mouth::Closed;  // until the voice moves it
     request(QStringLiteral("Speaking"), Kind::Speaking);
 }
 

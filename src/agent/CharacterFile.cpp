@@ -71,6 +71,22 @@ void parse(const QString& text, const QString& folder, CharacterLook* look)
     }
 }
 
+// An espeak-ng voice for the file's voice: ours name one as the dialect; for others, the voice of
+// the file's language.
+QString voiceFor(const character::VoiceInfo& voice)
+{
+    if (!voice.dialect.isEmpty() && !voice.dialect.contains(' '))
+        return voice.dialect;
+    if (!voice.hasExtra)
+        return {};
+    if (voice.language == 0x0809)
+        return QStringLiteral("en-gb");
+    const QLocale::Language language = character::languageOf(voice.language);
+    if (language == QLocale::English)
+        return QStringLiteral("en-us");
+    return language == QLocale::AnyLanguage ? QString() : QLocale::languageToCode(language);
+}
+
 bool readBinary(const QString& path, CharacterLook* look, QString* error)
 {
     std::optional<character::CharacterData> data = character::CharacterReader::readFile(path, error);
@@ -80,6 +96,8 @@ bool readBinary(const QString& path, CharacterLook* look, QString* error)
         look->fullName = texts->name;
     if (data->balloon)
         look->balloon = data->balloon->background;
+    if (data->voice)
+        look->voice = voiceFor(*data->voice);
     look->animated = std::make_shared<const character::CharacterData>(std::move(*data));
     return true;
 }

@@ -90,25 +90,39 @@ QImage CharacterData::compose(const Frame& frame, std::optional<Mouth> mouth) co
     return composed;
 }
 
-quint16 languageIdFor(const QLocale& locale)
-{
-    struct Pair {
-        QLocale::Language language;
-        quint16 primary;
-    };
-    static constexpr Pair pairs[] = {
+namespace {
+
+struct Pair {
+    QLocale::Language language;
+    quint16 primary;
+};
+constexpr Pair pairs[] = {
         {QLocale::Arabic, 0x01},    {QLocale::Chinese, 0x04},   {QLocale::Czech, 0x05},     {QLocale::Danish, 0x06},
         {QLocale::German, 0x07},    {QLocale::Greek, 0x08},     {QLocale::English, 0x09},   {QLocale::Spanish, 0x0a},
         {QLocale::Finnish, 0x0b},   {QLocale::French, 0x0c},    {QLocale::Hebrew, 0x0d},    {QLocale::Hungarian, 0x0e},
         {QLocale::Italian, 0x10},   {QLocale::Japanese, 0x11},  {QLocale::Korean, 0x12},    {QLocale::Dutch, 0x13},
         {QLocale::NorwegianBokmal, 0x14}, {QLocale::Polish, 0x15}, {QLocale::Portuguese, 0x16}, {QLocale::Russian, 0x19},
         {QLocale::Swedish, 0x1d},   {QLocale::Turkish, 0x1f},
-    };
+};
+
+} // namespace
+
+quint16 languageIdFor(const QLocale& locale)
+{
     for (const Pair& pair : pairs) {
         if (pair.language == locale.language())
             return quint16(pair.primary | 1 << 10);  // the language's main region
     }
     return 0;
+}
+
+QLocale::Language languageOf(quint16 id)
+{
+    for (const Pair& pair : pairs) {
+        if (pair.primary == primaryLanguage(id))
+            return pair.language;
+    }
+    return QLocale::AnyLanguage;
 }
 
 } // namespace character

@@ -164,5 +164,7 @@ struct CharacterData {
 
 // The language identifier for a locale (e.g. 0x0407 for German), 0 when unknown.
 quint16 languageIdFor(const QLocale& locale);
+// The language of a language identifier; QLocale::AnyLanguage when unknown.
+QLocale::Language languageOf(quint16 id);
 
 } // namespace character

@@ -115,7 +115,8 @@ TEST_F(CharacterFileTest, AFileThatCannotBeReadIsReportedWithItsPath)
     }
 }
 
-// The characters we ship are in our format, and their voices are installed.
+// The characters we ship are made at build time in the binary format, with every animation the
+// player uses, and their voices are installed.
 TEST(ShippedCharacters, AreOursWithVoicesThatExist)
 {
     const QStringList files = QDir(PARLO_CHARACTERS_FOLDER).entryList({"*.acs"}, QDir::Files);
@@ -129,7 +130,15 @@ TEST(ShippedCharacters, AreOursWithVoicesThatExist)
         ASSERT_TRUE(CharacterFile::read(QDir(PARLO_CHARACTERS_FOLDER).filePath(name), &look, &error));
         EXPECT_FALSE(look.fullName.isEmpty());
         EXPECT_TRUE(voice.knows(look.voice)) << look.voice.toStdString();
-        EXPECT_NE(look.body, CharacterLook().body);
+        ASSERT_TRUE(look.animated);
+        const character::CharacterData& data = *look.animated;
+        for (const char* state : {"Showing", "Hiding", "Speaking", "Greeting", "MovingLeft", "MovingRight", "MovingUp", "MovingDown"})
+            EXPECT_TRUE(data.state(state)) << state;
+        ASSERT_TRUE(data.state("IdlingLevel1"));
+        EXPECT_EQ(data.state("IdlingLevel1")->animations.size(), 2);
+        ASSERT_TRUE(data.animation("RestPose"));
+        for (const character::Frame& frame : data.animation("Speak")->frames)
+            EXPECT_EQ(frame.mouths.size(), character::mouthCount);
     }
 }
 
