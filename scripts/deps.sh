@@ -4,6 +4,7 @@
 #   deps.sh package  that, and what building its Debian package needs
 #   deps.sh test     all that, and what the tests need: the Samba server, GoogleTest, a virtual
 #                    display, the desktop files' checkers and a message bus of their own
+#                    and clang with libFuzzer for the character reader's fuzz run
 # The samba package starts the system's own smbd (on port 445, for good, on a systemd machine), so
 # only the test run installs it.
 set -euo pipefail
@@ -21,6 +22,7 @@ test_packages=(
   xvfb xauth xdotool imagemagick
   desktop-file-utils appstream groff-base
   dbus-daemon
+  clang-14 libclang-rt-14-dev
 )
 case ${1:-} in
   run) packages=("${run_packages[@]}") ;;

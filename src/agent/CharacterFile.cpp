@@ -1,9 +1,12 @@
 #include "agent/CharacterFile.h"
 
+#include "character/CharacterReader.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QLocale>
 
 namespace agent {
 
@@ -68,6 +71,37 @@ void parse(const QString& text, const QString& folder, CharacterLook* look)
     }
 }
 
+// An espeak-ng voice for the file's voice: ours name one as the dialect; for others, the voice of
+// the file's language.
+QString voiceFor(const character::VoiceInfo& voice)
+{
+    if (!voice.dialect.isEmpty() && !voice.dialect.contains(' '))
+        return voice.dialect;
+    if (!voice.hasExtra)
+        return {};
+    if (voice.language == 0x0809)
+        return QStringLiteral("en-gb");
+    const QLocale::Language language = character::languageOf(voice.language);
+    if (language == QLocale::English)
+        return QStringLiteral("en-us");
+    return language == QLocale::AnyLanguage ? QString() : QLocale::languageToCode(language);
+}
+
+bool readBinary(const QString& path, CharacterLook* look, QString* error)
+{
+    std::optional<character::CharacterData> data = character::CharacterReader::readFile(path, error);
+    if (!data)
+        return false;
+    if (const character::Localized* texts = data->localized(character::languageIdFor(QLocale())))
+        look->fullName = texts->name;
+    if (data->balloon)
+        look->balloon = data->balloon->background;
+    if (data->voice)
+        look->voice = voiceFor(*data->voice);
+    look->animated = std::make_shared<const character::CharacterData>(std::move(*data));
+    return true;
+}
+
 } // namespace
 
 bool CharacterFile::read(const QString& path, CharacterLook* look, QString* error)
@@ -92,6 +126,8 @@ bool CharacterFile::read(const QString& path, CharacterLook* look, QString* erro
         *error = QStringLiteral("The character file \"%1\" could not be read: %2.").arg(path, file.errorString());
         return false;
     }
+    if (character::CharacterReader::recognise(bytes, path) != character::CharacterReader::Kind::Other)
+        return readBinary(path, look, error);
     QString text = QString::fromUtf8(bytes);
     if (text.startsWith(QChar(0xFEFF)))  // editors on Windows start UTF-8 files with a byte order mark
         text.remove(0, 1);

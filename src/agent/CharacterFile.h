@@ -1,8 +1,12 @@
 #pragma once
 
+#include "character/CharacterData.h"
+
 #include <QColor>
 #include <QImage>
 #include <QString>
+
+#include <memory>
 
 namespace agent {
 
@@ -16,9 +20,12 @@ struct CharacterLook {
     QColor accent = QColor(0xf2, 0xa6, 0x2b);
     QColor balloon = QColor(0xff, 0xfd, 0xf2);
     QImage picture;     // when set, drawn instead of the figure
+    // A character in the binary character format: its pictures, animations and balloon.
+    std::shared_ptr<const character::CharacterData> animated;
 };
 
-// Reads character files (extension .acs). Ours are short UTF-8 text files:
+// Reads character files (extension .acs): the binary character format (version 2), or our own
+// short UTF-8 text files:
 //
 //   [Parlo Character]
 //   Name=Pip the parrot
@@ -26,8 +33,9 @@ struct CharacterLook {
 //   Body=#2f9e62
 //   Picture=pip.png
 //
-// The first line that holds anything must be the heading; any other file (a character file of
-// another program, say) is still a character, with the default look.
+// In a text file the first line that holds anything must be the heading; any other text file is
+// still a character, with the default look. A binary character file that cannot be read (damaged,
+// or of a kind we do not read) is an error.
 class CharacterFile {
 public:
     static constexpr const char* heading = "[Parlo Character]";

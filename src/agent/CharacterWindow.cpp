@@ -20,13 +20,32 @@ namespace {
 
 constexpr int windowWidth = 330;
 constexpr int windowHeight = 270;
-constexpr QRectF figureArea(12, 116, 132, 130);  // where the figure stands
-constexpr QPointF balloonTail(112, 128);          // the tip points at the figure's head
+constexpr QRectF drawnFigureArea(12, 116, 132, 130);
+constexpr QPointF drawnBalloonTail(112, 128);
 constexpr qreal balloonBottom = 106;
 constexpr qreal balloonMargin = 12;
 constexpr int balloonMaxLines = 5;
+constexpr int namePillHeight = 28;
+// A character from a file leaves the screen after its hiding animation, or after this long.
+constexpr int leaveAtMostMs = 5000;
+constexpr int composedFramesKept = 64;
 
 QColor ink() { return QColor(0x26, 0x2b, 0x33); }
+
+// The mouth shape for a letter of the words spoken.
+character::Mouth mouthFor(QChar letter)
+{
+    using character::Mouth;
+    switch (letter.toLower().unicode()) {
+    case 'a': return Mouth::WideOpen1;
+    case 'e': return Mouth::WideOpen2;
+    case 'i': case 'y': return Mouth::WideOpen3;
+    case 'h': return Mouth::WideOpen4;
+    case 'o': case 'u': case 'w': case 'q': return Mouth::Narrow;
+    case 'm': case 'b': case 'p': return Mouth::Closed;
+    default: return letter.isLetter() ? Mouth::Medium : Mouth::Closed;
+    }
+}
 
 } // namespace
 
@@ -43,17 +62,38 @@ CharacterWindow::CharacterWindow(const QString& name, const CharacterLook& look)
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
-    setFixedSize(windowWidth, windowHeight);
+    figureArea_ = drawnFigureArea;
+    balloonTail_ = drawnBalloonTail;
+    if (look.animated) {
+        const QSizeF figure(look.animated->width, look.animated->height);
+        figureArea_ = QRectF(QPointF(12, balloonBottom + 10), figure);
+        balloonTail_ = QPointF(figureArea_.center().x(), figureArea_.top() + std::min(12.0, figure.height() / 4));
+        player_ = std::make_unique<AnimationPlayer>(look.animated);
+        player_->onChange = [this] { refreshSoon(); };
+        frameTimer_.setSingleShot(true);
+        connect(&frameTimer_, &QTimer::timeout, this, [this] { drive([](AnimationPlayer&) {}); });
+        frameClock_.start();
+    }
+    if (player_)
+        setFixedSize(std::max(windowWidth, int(figureArea_.right()) + 12), int(figureArea_.bottom()) + namePillHeight);
+    else
+        setFixedSize(windowWidth, windowHeight);
 
     // Before its first move the character stands in the lower right corner of the screen.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect free = screen->availableGeometry();
-        move(free.right() - windowWidth - 24, free.bottom() - windowHeight - 24);
+        move(free.right() - width() - 24, free.bottom() - height() - 24);
     }
 
     talkTimer_.setInterval(110);
     connect(&talkTimer_, &QTimer::timeout, this, [this] {
         ++frame_;
+        if (player_) {
+            const QString letters = balloonText_.isEmpty() ? QStringLiteral(" ") : balloonText_;
+            const character::Mouth mouth = mouthFor(letters[frame_ % letters.size()]);
+            drive([mouth](AnimationPlayer& player) { player.setMouth(mouth); });
+            return;
+        }
         refresh();
     });
     blinkTimer_.setSingleShot(true);
@@ -65,8 +105,55 @@ CharacterWindow::CharacterWindow(const QString& name, const CharacterLook& look)
         else
             scheduleBlink();
     });
-    scheduleBlink();
+    if (!player_)  // a character from a file blinks in its own animations
+        scheduleBlink();
     updateShape();
+}
+
+CharacterWindow::~CharacterWindow() = default;
+
+void CharacterWindow::appear()
+{
+    show();
+    if (player_ && !player_->visible()) {
+        drive([](AnimationPlayer& player) {
+            player.show();
+            player.play(QStringLiteral("Greet"));
+        });
+    }
+}
+
+void CharacterWindow::leave()
+{
+    talkTimer_.stop();
+    blinkTimer_.stop();
+    if (!player_ || !player_->visible()) {
+        deleteLater();
+        return;
+    }
+    player_->onChange = [this] {
+        refreshSoon();
+        if (!player_->visible())
+            deleteLater();
+    };
+    drive([](AnimationPlayer& player) {
+        player.stopSpeaking();
+        player.hide();
+    });
+    QTimer::singleShot(leaveAtMostMs, this, &QObject::deleteLater);
+}
+
+void CharacterWindow::startMoving(const QPoint& to)
+{
+    if (!player_)
+        return;
+    const QPoint by = to - pos();
+    QString state;
+    if (std::abs(by.x()) >= std::abs(by.y()))
+        state = by.x() < 0 ? QStringLiteral("MovingLeft") : QStringLiteral("MovingRight");
+    else
+        state = by.y() < 0 ? QStringLiteral("MovingUp") : QStringLiteral("MovingDown");
+    drive([state](AnimationPlayer& player) { player.play(state); });
 }
 
 void CharacterWindow::startTalking(const QString& text)
@@ -76,6 +163,8 @@ void CharacterWindow::startTalking(const QString& text)
     frame_ = 1;  // starts with the mouth open
     talkTimer_.start();
     setAccessibleDescription(text);
+    if (player_)
+        drive([](AnimationPlayer& player) { player.startSpeaking(); });
     refresh();
 }
 
@@ -83,7 +172,54 @@ void CharacterWindow::stopTalking()
 {
     talking_ = false;
     talkTimer_.stop();
+    if (player_)
+        drive([](AnimationPlayer& player) { player.stopSpeaking(); });
     refresh();
+}
+
+void CharacterWindow::drive(const std::function<void(AnimationPlayer&)>& request)
+{
+    player_->advance(int(std::min<qint64>(frameClock_.restart(), 60000)));
+    request(*player_);
+    scheduleFrame();
+}
+
+void CharacterWindow::scheduleFrame()
+{
+    const int wait = player_->msUntilChange();
+    if (wait < 0)
+        frameTimer_.stop();
+    else
+        frameTimer_.start(wait);
+}
+
+// A request may change the picture several times at once; it is drawn once, after.
+void CharacterWindow::refreshSoon()
+{
+    if (refreshWaiting_)
+        return;
+    refreshWaiting_ = true;
+    QTimer::singleShot(0, this, [this] {
+        refreshWaiting_ = false;
+        refresh();
+    });
+}
+
+const QImage& CharacterWindow::composedFrame()
+{
+    static const QImage none;
+    const character::Frame* frame = player_->frame();
+    if (!frame || !player_->visible())
+        return none;
+    const std::optional<character::Mouth> mouth = player_->mouth();
+    const QPair<const void*, int> key(frame, mouth ? int(*mouth) : -1);
+    auto found = composed_.find(key);
+    if (found == composed_.end()) {
+        if (composed_.size() >= composedFramesKept)
+            composed_.clear();
+        found = composed_.insert(key, player_->data().compose(*frame, mouth));
+    }
+    return *found;
 }
 
 void CharacterWindow::closeBalloon()
@@ -158,22 +294,36 @@ void CharacterWindow::paintAll(QPainter& painter)
     painter.setRenderHint(QPainter::Antialiasing);
     if (!balloonText_.isEmpty())
         paintBalloon(painter);
-    if (look_.picture.isNull())
-        paintFigure(painter, figureArea);
+    if (player_)
+        painter.drawImage(figureArea_.topLeft(), composedFrame());
+    else if (look_.picture.isNull())
+        paintFigure(painter, figureArea_);
     else
-        paintPicture(painter, figureArea);
+        paintPicture(painter, figureArea_);
     paintName(painter);
 }
 
 void CharacterWindow::paintBalloon(QPainter& painter)
 {
+    // A character from a file brings its balloon's font, colours and number of lines.
+    const character::BalloonInfo* style = player_ && player_->data().balloon ? &*player_->data().balloon : nullptr;
     QFont font = painter.font();
     font.setPointSizeF(10.5);
+    int maxLines = balloonMaxLines;
+    if (style) {
+        if (!style->fontName.isEmpty())
+            font.setFamily(style->fontName);
+        if (style->fontHeight != 0)
+            font.setPixelSize(std::clamp(std::abs(style->fontHeight), 8, 32));
+        font.setWeight(QFont::Weight(std::clamp(style->fontWeight, 100, 900)));
+        font.setItalic(style->italic);
+        maxLines = std::clamp(int(style->lines), 1, 8);
+    }
     painter.setFont(font);
     const QFontMetricsF metrics(font);
 
     // Wrap the words into at most a few lines; a longer line ends in an ellipsis.
-    const qreal maxTextWidth = windowWidth - 2 * balloonMargin - 12;
+    const qreal maxTextWidth = width() - 2 * balloonMargin - 12;
     QStringList lines;
     QString current;
     const QStringList words = balloonText_.simplified().split(' ', Qt::SkipEmptyParts);
@@ -199,8 +349,8 @@ void CharacterWindow::paintBalloon(QPainter& painter)
     }
     if (!current.isEmpty())
         lines << current;
-    if (lines.size() > balloonMaxLines) {
-        lines = lines.mid(0, balloonMaxLines);
+    if (lines.size() > maxLines) {
+        lines = lines.mid(0, maxLines);
         lines.last() = metrics.elidedText(lines.last() + QStringLiteral(" …"), Qt::ElideRight, maxTextWidth);
         if (!lines.last().endsWith(QChar(0x2026)))
             lines.last() += QChar(0x2026);
@@ -210,17 +360,17 @@ void CharacterWindow::paintBalloon(QPainter& painter)
     for (const QString& line : lines)
         textWidth = std::max(textWidth, metrics.horizontalAdvance(line));
     const qreal lineHeight = metrics.lineSpacing();
-    const qreal width = std::max(textWidth + 24, 120.0);
-    const qreal height = lines.size() * lineHeight + 18;
-    const qreal left = std::clamp(balloonTail.x() - 46, balloonMargin, windowWidth - balloonMargin - width);
-    const QRectF box(left, balloonBottom - height, width, height);
+    const qreal boxWidth = std::max(textWidth + 24, 120.0);
+    const qreal boxHeight = lines.size() * lineHeight + 18;
+    const qreal left = std::clamp(balloonTail_.x() - 46, balloonMargin, width() - balloonMargin - boxWidth);
+    const QRectF box(left, balloonBottom - boxHeight, boxWidth, boxHeight);
 
     QPainterPath shape;
     shape.addRoundedRect(box, 14, 14);
     QPainterPath tail;
-    tail.moveTo(balloonTail.x() - 20, box.bottom() - 6);
-    tail.quadTo(balloonTail.x() - 6, box.bottom() + 8, balloonTail.x() - 10, balloonTail.y() - 6);
-    tail.quadTo(balloonTail.x() + 4, box.bottom() + 6, balloonTail.x() + 4, box.bottom() - 6);
+    tail.moveTo(balloonTail_.x() - 20, box.bottom() - 6);
+    tail.quadTo(balloonTail_.x() - 6, box.bottom() + 8, balloonTail_.x() - 10, balloonTail_.y() - 6);
+    tail.quadTo(balloonTail_.x() + 4, box.bottom() + 6, balloonTail_.x() + 4, box.bottom() - 6);
     tail.closeSubpath();
     shape = shape.united(tail);
 
@@ -228,10 +378,10 @@ void CharacterWindow::paintBalloon(QPainter& painter)
     painter.setBrush(QColor(0, 0, 0, 45));
     painter.drawPath(shape.translated(2.5, 3.5));
     painter.setBrush(look_.balloon);
-    painter.setPen(QPen(ink(), 1.6));
+    painter.setPen(QPen(style ? style->border : ink(), 1.6));
     painter.drawPath(shape);
 
-    painter.setPen(ink());
+    painter.setPen(style ? style->foreground : ink());
     qreal baseline = box.top() + 9 + metrics.ascent();
     for (const QString& line : lines) {
         painter.drawText(QPointF(box.left() + 12, baseline), line);
@@ -345,9 +495,9 @@ void CharacterWindow::paintName(QPainter& painter)
     font.setBold(true);
     painter.setFont(font);
     const QFontMetricsF metrics(font);
-    const QString text = metrics.elidedText(name_, Qt::ElideRight, windowWidth - 20);
-    const qreal width = metrics.horizontalAdvance(text) + 16;
-    const QRectF pill(std::max(4.0, figureArea.center().x() - width / 2), windowHeight - metrics.height() - 8, width,
+    const QString text = metrics.elidedText(name_, Qt::ElideRight, width() - 20);
+    const qreal pillWidth = metrics.horizontalAdvance(text) + 16;
+    const QRectF pill(std::max(4.0, figureArea_.center().x() - pillWidth / 2), height() - metrics.height() - 8, pillWidth,
                       metrics.height() + 4);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0x26, 0x2b, 0x33, 190));

@@ -1,10 +1,15 @@
 #pragma once
 
+#include "agent/AnimationPlayer.h"
 #include "agent/CharacterFile.h"
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
+
+#include <memory>
 
 namespace agent {
 
@@ -18,6 +23,7 @@ class CharacterWindow : public QWidget {
     Q_OBJECT
 public:
     CharacterWindow(const QString& name, const CharacterLook& look);
+    ~CharacterWindow() override;
 
     QString name() const { return name_; }
     // The words in the balloon; empty when it is closed.
@@ -33,6 +39,15 @@ public:
     // From now on the window belongs to `window` and stands beside it: for the desktop, a popup of
     // that window, the one kind of window Wayland lets an application place (relative to its own).
     void standBeside(QWidget* window);
+
+    // The player of a character from a binary character file; nullptr for a drawn one.
+    AnimationPlayer* player() const { return player_.get(); }
+    // Shows the window: the showing animation, then the greeting.
+    void appear();
+    // Plays the hiding animation, then deletes the window (a drawn one at once).
+    void leave();
+    // Plays the moving animation towards `to` (a screen point) while the window glides there.
+    void startMoving(const QPoint& to);
 
     // Opens the balloon with `text` and moves the mouth until stopTalking().
     void startTalking(const QString& text);
@@ -55,6 +70,11 @@ private:
     void paintPicture(QPainter& painter, const QRectF& area);
     void paintName(QPainter& painter);
     void scheduleBlink();
+    // Brings the player up to now, runs `request` on it and waits for its next change.
+    void drive(const std::function<void(AnimationPlayer&)>& request);
+    void scheduleFrame();
+    void refreshSoon();
+    const QImage& composedFrame();
 
     QString name_;
     CharacterLook look_;
@@ -67,6 +87,13 @@ private:
     QPoint dragOffset_;
     bool desktopBlends_;
     QImage picture_;
+    QRectF figureArea_;  // where the figure stands
+    QPointF balloonTail_; // the balloon's tip points at the figure's head
+    std::unique_ptr<AnimationPlayer> player_;
+    QTimer frameTimer_;
+    QElapsedTimer frameClock_;
+    bool refreshWaiting_ = false;
+    QHash<QPair<const void*, int>, QImage> composed_;  // frames drawn, by frame and mouth
 };
 
 } // namespace agent

@@ -70,6 +70,8 @@ void DesktopCharacter::unload()
     talkTimer_.stop();
     balloonTimer_.stop();
     voice_.reset();  // drops the lines not yet spoken
+    if (window_ && window_->player())
+        window_.release()->leave();  // goes once its hiding animation has played
     window_.reset();
 }
 
@@ -92,7 +94,7 @@ void DesktopCharacter::runNext()
     busy_ = true;
     switch (request.kind) {
     case Request::Kind::Show:
-        window_->show();
+        window_->appear();
         finish("show");
         break;
     case Request::Kind::Speak:
@@ -110,6 +112,7 @@ void DesktopCharacter::runNext()
             finish(done);
             break;
         }
+        window_->startMoving(request.point);
         auto* glide = new QPropertyAnimation(window_.get(), "pos", this);
         glide->setDuration(moveMs);
         glide->setEasingCurve(QEasingCurve::InOutCubic);

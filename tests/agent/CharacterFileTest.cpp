@@ -1,5 +1,7 @@
+#include "SampleCharacter.h"
 #include "agent/CharacterFile.h"
 #include "agent/Voice.h"
+#include "character/CharacterWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,7 +56,6 @@ TEST_F(CharacterFileTest, AnyOtherReadableFileGetsTheDefaultLook)
         QByteArray bytes;
     } cases[] = {
         {"empty", ""},
-        {"another program's binary character", QByteArray("\xC3\xAB\xCD\xAB\x02\x00\x00\x00", 8) + QByteArray(200000, '\x01')},
         {"keys without the heading", "Name=Sneaky\nVoice=en-gb\nBody=#000000\n"},
         {"heading not first", "hello\n[Parlo Character]\nBody=#000000\n"},
         {"a picture that is not there", "[Parlo Character]\nPicture=missing.png\n"},
@@ -76,6 +77,31 @@ TEST_F(CharacterFileTest, AnyOtherReadableFileGetsTheDefaultLook)
     }
 }
 
+TEST_F(CharacterFileTest, ABinaryCharacterBringsItsAnimationsNameInTheUsersLanguageAndBalloon)
+{
+    const QString path = write("Lottie.acs", character::CharacterWriter::write(character::testing::sampleCharacter()));
+    for (const auto& [locale, name] : {std::pair{QLocale(QLocale::German), "Lotte"}, std::pair{QLocale(QLocale::Japanese), "Lottie"}}) {
+        QLocale::setDefault(locale);
+        CharacterLook look;
+        QString error;
+        ASSERT_TRUE(CharacterFile::read(path, &look, &error)) << error.toStdString();
+        ASSERT_TRUE(look.animated);
+        EXPECT_EQ(look.animated->animations.size(), 8);
+        EXPECT_EQ(look.fullName, name);
+        EXPECT_EQ(look.balloon, QColor(0xff, 0xf0, 0xc0));
+    }
+    QLocale::setDefault(QLocale::c());
+}
+
+TEST_F(CharacterFileTest, ADamagedBinaryCharacterIsReportedWithItsPath)
+{
+    const QString path = write("Broken.acs", QByteArray("\xC3\xAB\xCD\xAB\x02\x00\x00\x00", 8) + QByteArray(200000, '\x01'));
+    CharacterLook look;
+    QString error;
+    EXPECT_FALSE(CharacterFile::read(path, &look, &error));
+    EXPECT_EQ(error, "The character file \"" + path + "\" could not be read: it is damaged (the character information lies outside the file).");
+}
+
 TEST_F(CharacterFileTest, AFileThatCannotBeReadIsReportedWithItsPath)
 {
     const QString missing = folder.filePath("Gone.acs");
@@ -89,7 +115,8 @@ TEST_F(CharacterFileTest, AFileThatCannotBeReadIsReportedWithItsPath)
     }
 }
 
-// The characters we ship are in our format, and their voices are installed.
+// The characters we ship are made at build time in the binary format, with every animation the
+// player uses, and their voices are installed.
 TEST(ShippedCharacters, AreOursWithVoicesThatExist)
 {
     const QStringList files = QDir(PARLO_CHARACTERS_FOLDER).entryList({"*.acs"}, QDir::Files);
@@ -103,7 +130,15 @@ TEST(ShippedCharacters, AreOursWithVoicesThatExist)
         ASSERT_TRUE(CharacterFile::read(QDir(PARLO_CHARACTERS_FOLDER).filePath(name), &look, &error));
         EXPECT_FALSE(look.fullName.isEmpty());
         EXPECT_TRUE(voice.knows(look.voice)) << look.voice.toStdString();
-        EXPECT_NE(look.body, CharacterLook().body);
+        ASSERT_TRUE(look.animated);
+        const character::CharacterData& data = *look.animated;
+        for (const char* state : {"Showing", "Hiding", "Speaking", "Greeting", "MovingLeft", "MovingRight", "MovingUp", "MovingDown"})
+            EXPECT_TRUE(data.state(state)) << state;
+        ASSERT_TRUE(data.state("IdlingLevel1"));
+        EXPECT_EQ(data.state("IdlingLevel1")->animations.size(), 2);
+        ASSERT_TRUE(data.animation("RestPose"));
+        for (const character::Frame& frame : data.animation("Speak")->frames)
+            EXPECT_EQ(frame.mouths.size(), character::mouthCount);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "agent/DesktopAgent.h"
 #include "QtPrinters.h"
+#include "SampleCharacter.h"
+#include "character/CharacterWriter.h"
 #include "fakes/RecordingAgent.h"
 
 #include <QDir>
@@ -37,6 +39,10 @@ protected:
     }
 
     QString pip() { return write("Pip.acs", "[Parlo Character]\nName=Pip the parrot\nVoice=en-us\nBody=#2f9e62\n"); }
+    QString binary(const QString& name = "Lottie.acs")
+    {
+        return write(name, character::CharacterWriter::write(character::testing::sampleCharacter()));
+    }
 
     QTemporaryDir folder;
     DesktopAgent agent{{Voice::Output::SamplesOnly, {}}};
@@ -94,7 +100,7 @@ TEST_F(DesktopAgentTest, TheWindowIsASmallFramelessCharacterOnTopNamedAfterItsFi
     const QStringList shown = {"Pip", "Grumpy old wizard", "two.dots"};
     for (int i = 0; i < names.size(); ++i) {
         QString error;
-        const QString path = write(names[i], i == 0 ? "[Parlo Character]\nName=Pip the parrot\n" : "\xC3\xAB\xCD\xAB binary");
+        const QString path = i == 0 ? write(names[i], "[Parlo Character]\nName=Pip the parrot\n") : binary(names[i]);
         ASSERT_TRUE(agent.Load("Merlin", path, &error)) << error.toStdString();
         const agent::CharacterWindow* window = agent.character("Merlin")->window();
         EXPECT_EQ(window->name(), shown[i]);
@@ -134,7 +140,9 @@ TEST_F(DesktopAgentTest, FilesThatCannotBeReadAreReportedAndLeaveNoCharacter)
     QString error;
     ASSERT_TRUE(agent.Load("Merlin", pip(), &error));
     QDir(folder.path()).mkdir("Folder.acs");
-    for (const QString& path : {folder.filePath("Missing.acs"), folder.filePath("Folder.acs"), QString()}) {
+    const QByteArray whole = character::CharacterWriter::write(character::testing::sampleCharacter());
+    const QString cut = write("Cut.acs", whole.left(whole.size() / 2));
+    for (const QString& path : {folder.filePath("Missing.acs"), folder.filePath("Folder.acs"), cut, QString()}) {
         SCOPED_TRACE(path.toStdString());
         error.clear();
         EXPECT_FALSE(agent.Load("Merlin", path, &error));
@@ -143,6 +151,48 @@ TEST_F(DesktopAgentTest, FilesThatCannotBeReadAreReportedAndLeaveNoCharacter)
     }
     // The chat goes on: a good file loads again afterwards.
     EXPECT_TRUE(agent.Load("Merlin", pip(), &error));
+}
+
+// A character from a binary file plays its own animations: showing and greeting when it appears,
+// speaking with its mouth moving, hiding when it is unloaded.
+TEST_F(DesktopAgentTest, ABinaryCharacterShowsGreetsSpeaksAndHides)
+{
+    QString error;
+    ASSERT_TRUE(agent.Load("Merlin", binary(), &error)) << error.toStdString();
+    DesktopCharacter* character = agent.character("Merlin");
+    QPointer<agent::CharacterWindow> window = character->window();
+    agent::AnimationPlayer* player = window->player();
+    ASSERT_TRUE(player);
+    EXPECT_EQ(window->size(), QSize(330, 116 + 29 + 28));  // a balloon above the 37 x 29 figure
+    QStringList started;
+    player->onAnimationStarted = [&](const QString& name) { started << name; };
+
+    character->Show();
+    QTest::qWait(20);
+    EXPECT_TRUE(player->visible());
+    // Long enough to be still speaking once the greeting is over.
+    character->Speak("Ann -- hello, and welcome to the room, everybody; it is good to see you all here today");
+    for (int waited = 0; waited < 10000 && !started.contains("Speak"); waited += 10)
+        QTest::qWait(10);
+    EXPECT_TRUE(started.contains("Speak")) << started.join(", ").toStdString();
+    EXPECT_EQ(started.mid(0, 2), QStringList({"Show", "Greet"}));
+    // The figure is drawn from the file's pictures: the window shows its colours.
+    QTest::qWait(20);
+    int fromPalette = 0;
+    const QList<QRgb> colours = character::testing::sampleCharacter().palette.mid(1);  // all but the see-through one
+    const QImage figure = window->picture().copy(12, 116, 37, 29).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < figure.height(); ++y) {
+        for (int x = 0; x < figure.width(); ++x)
+            fromPalette += colours.contains(figure.pixel(x, y)) ? 1 : 0;
+    }
+    EXPECT_GT(fromPalette, 0);
+
+    agent.Unload("Merlin");
+    EXPECT_FALSE(window.isNull());  // plays its hiding animation first
+    for (int waited = 0; waited < 3000 && !window.isNull(); waited += 10)
+        QTest::qWait(10);
+    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(started.contains("Hide"));
 }
 
 TEST_F(DesktopAgentTest, AVoiceThatIsNotInstalledGivesTheDefaultVoice)
