@@ -266,6 +266,29 @@ TEST_F(RoomTest, AChangeOfAFilesPendingCopyIsAChangeOfTheFile)
     }
 }
 
+// With many rooms, posts in the others are the most of what happens in the folders a room
+// watches: none of them makes the room look at its files.
+TEST_F(RoomTest, APostInAnotherRoomIsNotNoticed)
+{
+    ASSERT_TRUE(store::rooms::createRoom(other, server(), "Kitchen", "Ann", {}));
+    other.write(store::paths::memberList(server(), "Kitchen"), store::rooms::emptyListBytes());
+    room.watchChanges(store.reach(server()));
+    ASSERT_TRUE(room.watchingChanges());
+    QTest::qWait(50);  // the looks the start of the watch asks for
+    QSignalSpy transcriptNoticed(&room, &engine::Room::transcriptNoticed);
+    QSignalSpy membersNoticed(&room, &engine::Room::membersNoticed);
+
+    store::rooms::addTranscriptLine(other, server(), "Kitchen", store::rooms::messageLine("Ann", "hi"));
+    store::rooms::addMember(other, server(), "Kitchen", store::rooms::memberEntry("Ann", "ann"));
+    // Told in order: once the room's own member list is noticed, the other room's writes were told.
+    store::rooms::addMember(other, server(), "Lobby", store::rooms::memberEntry("Ann", "ann"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return membersNoticed.count() > 0; }, 20000));
+    EXPECT_EQ(transcriptNoticed.count(), 0);
+
+    store::rooms::addTranscriptLine(other, server(), "Lobby", store::rooms::messageLine("Ann", "hi"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return transcriptNoticed.count() > 0; }, 20000));
+}
+
 TEST_F(RoomTest, AWriteFoundUnderWayIsReadWhenItsPendingFileGoes)
 {
     const QString rooms = store::paths::roomsFolder(server()).relative;
