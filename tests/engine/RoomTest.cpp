@@ -422,6 +422,34 @@ TEST_F(RoomTest, TheGlobalSwitchIsReadWhenItsStampChanges)
     EXPECT_EQ(counting->reads, firstReads + 2);
 }
 
+// Watched, the switch tells of a change of its file at once, and of no other file beside it.
+TEST_F(RoomTest, TheGlobalSwitchIsToldOfAChangeOfItsFileOnlyOnceWatched)
+{
+    engine::GlobalSwitch globalSwitch(store);
+    QSignalSpy noticed(&globalSwitch, &engine::GlobalSwitch::noticed);
+    QSignalSpy watching(&globalSwitch, &engine::GlobalSwitch::watchingChanged);
+    EXPECT_EQ(globalSwitch.enabledLine(server()), "Yes");
+    EXPECT_FALSE(globalSwitch.watchingChanges());  // watching is off unless asked for
+
+    globalSwitch.setWatching(true);
+    EXPECT_EQ(globalSwitch.enabledLine(server()), "Yes");
+    ASSERT_TRUE(globalSwitch.watchingChanges());
+    ASSERT_EQ(watching.count(), 1);
+    EXPECT_EQ(watching.at(0).at(0).toBool(), true);
+
+    // The room list lies beside it: its change is not the switch's.
+    other.write(store::paths::roomList(server()), "Lobby\r\nEnd of List\r\n");
+    QTest::qWait(200);
+    EXPECT_EQ(noticed.count(), 0);
+    store::global::saveOptions(other, server(), "Closed for the move");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return noticed.count() > 0; }, 20000));
+    EXPECT_EQ(globalSwitch.enabledLine(server()), "Closed for the move");
+
+    globalSwitch.setWatching(false);
+    EXPECT_FALSE(globalSwitch.watchingChanges());
+    EXPECT_EQ(watching.count(), 2);
+}
+
 // A Samba server without kernel change notification tells only of files that come and go, never
 // of a file that is written. A room watching such a share still has each line and each member as
 // soon as the writer is done: nothing here runs the room's timers.

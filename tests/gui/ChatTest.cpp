@@ -119,7 +119,8 @@ TEST_P(EndToEndTest, TwoPeopleChat)
     EXPECT_FALSE(bob->chat().Timer1->isEnabled());
     EXPECT_FALSE(bob->chat().Timer2->isEnabled());
     EXPECT_EQ(bob->chat().Timer1->interval(), 1000);
-    EXPECT_EQ(bob->login().Timer1->interval(), 5000);
+    // The global switch stays watched on the sign-in screen.
+    EXPECT_EQ(bob->login().Timer1->interval(), othersMs);
     EXPECT_EQ(bytes("Rooms/Lobby.txt"), QByteArray(" -- Bob has left this room. --\r\n"
                                                     " -- Bob has joined this room. --\r\n"
                                                     "Ann -- hello\r\n"
