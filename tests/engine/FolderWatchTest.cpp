@@ -183,6 +183,25 @@ TEST_P(FolderWatchTest, WritesElsewhereAreNotTold)
     }
 }
 
+// The global switch watches the Chat folder: posts in the rooms below it are nothing to it.
+TEST_P(FolderWatchTest, WritesInTheFoldersBelowAreNotTold)
+{
+    const QString chat = QStringLiteral("\\Chat");
+    const auto watch = this->watch({chat});
+    QSignalSpy spy(watch.get(), &FolderWatch::changed);
+    writer().replace(rooms + "\\Lobby.txt", "Bob -- hi\r\nAnn -- hello\r\n");
+    writer().replace(rooms + "\\New.txt", "x\r\n");
+    writer().deleteFile(rooms + "\\Old.txt");
+    writer().replace(lists + "\\Lobby.txt", "Ann\r\n");
+    writer().replace(chat + "\\Global.txt", "Yes");
+
+    const int told = waitForChange(spy, chat, "Global.txt", false);
+    ASSERT_GE(told, 0);
+    const QList<Change> changes = changesIn(spy);
+    for (int i = 0; i <= told; ++i)
+        EXPECT_EQ(changes[i].fileName, "Global.txt");
+}
+
 TEST_P(FolderWatchTest, AFolderIsWatchedOnceItExists)
 {
     const QString later = QStringLiteral("\\Chat\\Later");
