@@ -5,13 +5,13 @@
 #include "BenchSupport.h"
 
 #include "engine/Room.h"
+#include "platform/FolderNotification.h"
 #include "store/Backends.h"
 #include "store/Paths.h"
 #include "store/RoomFiles.h"
 #include "store/Store.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -21,19 +21,6 @@
 namespace {
 
 constexpr int posts = 50;
-
-// The kernel's file watches this process holds.
-int kernelWatches()
-{
-    int watches = 0;
-    const QDir fds(QStringLiteral("/proc/self/fdinfo"));
-    for (const QString& fd : fds.entryList(QDir::Files)) {
-        QFile info(fds.filePath(fd));
-        if (info.open(QIODevice::ReadOnly))
-            watches += int(info.readAll().count("inotify wd:"));
-    }
-    return watches;
-}
 
 double threadCpuMs()
 {
@@ -73,9 +60,9 @@ void measure(int rooms, const bench::Table& table)
         ++noticed;
         room.pollMembers();
     });
-    const int watchesBefore = kernelWatches();
+    const int watchesBefore = platform::FolderNotification::watchesHeld();
     room.watchChanges(store.reach(server));
-    const int watches = kernelWatches() - watchesBefore;
+    const int watches = platform::FolderNotification::watchesHeld() - watchesBefore;
     bench::runEventsFor(100);
 
     noticed = 0;

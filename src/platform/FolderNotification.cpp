@@ -1,5 +1,6 @@
 #include "platform/FolderNotification.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSet>
 #include <QStringList>
@@ -34,6 +35,18 @@ FolderNotification::~FolderNotification()
 {
     if (fd_ >= 0)
         ::close(fd_);
+}
+
+int FolderNotification::watchesHeld()
+{
+    int watches = 0;
+    const QDir fds(QStringLiteral("/proc/self/fdinfo"));
+    for (const QString& fd : fds.entryList(QDir::Files)) {
+        QFile info(fds.filePath(fd));
+        if (info.open(QIODevice::ReadOnly))
+            watches += int(info.readAll().count("inotify wd:"));
+    }
+    return watches;
 }
 
 bool FolderNotification::add(const QString& folder)

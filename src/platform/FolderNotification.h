@@ -20,6 +20,9 @@ public:
     FolderNotification(const FolderNotification&) = delete;
     FolderNotification& operator=(const FolderNotification&) = delete;
 
+    // The kernel's watches that this whole process holds now (benchmarks and tests count them).
+    static int watchesHeld();
+
     // False when `folder` cannot be watched (missing, not a folder, no watches left).
     bool add(const QString& folder);
     void remove(const QString& folder);

@@ -3,6 +3,7 @@
 
 #include "QtPrinters.h"
 #include "SambaFixture.h"
+#include "platform/FolderNotification.h"
 #include "platform/Mounts.h"
 #include "store/LocalFileSystem.h"
 
@@ -235,19 +236,6 @@ TEST(FolderWatchLocal, AFolderRemovedIsNoLongerWatchedUntilItIsBack)
     EXPECT_GE(waitForChange(spy, rooms, QString()), 0);
 }
 
-// The kernel's file watches this process holds now, as /proc tells them.
-int kernelWatchesHeld()
-{
-    int watches = 0;
-    const QDir fds(QStringLiteral("/proc/self/fdinfo"));
-    for (const QString& fd : fds.entryList(QDir::Files)) {
-        QFile info(fds.filePath(fd));
-        if (info.open(QIODevice::ReadOnly))
-            watches += int(info.readAll().count("inotify wd:"));
-    }
-    return watches;
-}
-
 // A store of many rooms: a room needs one watch per folder, not one per file of every room.
 TEST(FolderWatchLocal, ManyRoomsCostOneKernelWatchPerFolder)
 {
@@ -261,10 +249,10 @@ TEST(FolderWatchLocal, ManyRoomsCostOneKernelWatchPerFolder)
         }
     }
     store::Backends backends;
-    const int before = kernelWatchesHeld();
+    const int before = platform::FolderNotification::watchesHeld();
     FolderWatch watch(backends.reach(root.path()), {rooms, lists});
     ASSERT_TRUE(watch.watching());
-    EXPECT_LE(kernelWatchesHeld() - before, 2);
+    EXPECT_LE(platform::FolderNotification::watchesHeld() - before, 2);
 
     // Still told by name, also of a file made after the watch began.
     QSignalSpy spy(&watch, &FolderWatch::changed);
@@ -274,7 +262,7 @@ TEST(FolderWatchLocal, ManyRoomsCostOneKernelWatchPerFolder)
     other.replace(rooms + "\\New.txt", "x\r\n");
     other.replace(rooms + "\\New.txt", "y\r\n");
     EXPECT_GE(waitForChange(spy, rooms, "New.txt", false), 0);
-    EXPECT_LE(kernelWatchesHeld() - before, 2);
+    EXPECT_LE(platform::FolderNotification::watchesHeld() - before, 2);
 }
 
 // The system's notification tells only of this machine's own writes to a folder that other machines
