@@ -81,7 +81,7 @@ int runClient(quint16 port, int index, bool now)
     QTimer globalTimer;
     const std::pair<QTimer*, int> timers[] = {{&transcriptTimer, unwatched.transcriptMs},
                                               {&membersTimer, unwatched.membersMs},
-                                              {&globalTimer, unwatched.globalSwitchMs}};
+                                              {&globalTimer, engine::GlobalSwitch::checkPeriodMs(false)}};
     engine::Room room(store);
     engine::GlobalSwitch globalSwitch(store);
     QByteArray lastTranscript;  // before: what the last read found
@@ -96,18 +96,25 @@ int runClient(quint16 port, int index, bool now)
         QObject::connect(&room, &engine::Room::membersNoticed, &room, &engine::Room::pollMembers);
         QObject::connect(&transcriptTimer, &QTimer::timeout, &room, &engine::Room::pollTranscript);
         QObject::connect(&membersTimer, &QTimer::timeout, &room, &engine::Room::pollMembers);
-        QObject::connect(&globalTimer, &QTimer::timeout, [&] {
+        // The switch is watched as the program watches it, from its first read on.
+        const auto checkSwitch = [&] {
             try {
                 globalSwitch.enabledLine(server);
             } catch (const store::StoreError&) {
             }
+        };
+        globalSwitch.setWatching(true);
+        QObject::connect(&globalTimer, &QTimer::timeout, checkSwitch);
+        QObject::connect(&globalSwitch, &engine::GlobalSwitch::noticed, checkSwitch);
+        QObject::connect(&globalSwitch, &engine::GlobalSwitch::watchingChanged, [&](bool watching) {
+            globalTimer.setInterval(engine::GlobalSwitch::checkPeriodMs(watching));
         });
+        checkSwitch();
         bool told = false;
         QObject::connect(&room, &engine::Room::watchingChanged, [&](bool watching) {
             const engine::Room::PollPeriods periods = engine::Room::pollPeriods(watching);
             transcriptTimer.setInterval(periods.transcriptMs);
             membersTimer.setInterval(periods.membersMs);
-            globalTimer.setInterval(periods.globalSwitchMs);
             if (watching && !std::exchange(told, true))
                 ready();
         });

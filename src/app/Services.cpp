@@ -1,5 +1,6 @@
 #include "app/Services.h"
 
+#include "engine/GlobalSwitch.h"
 #include "platform/Keyring.h"
 #include "platform/Locations.h"
 #include "platform/LoginName.h"
@@ -40,6 +41,8 @@ Services::Services(store::Backends* backends, std::optional<QString> loginName, 
         });
         store_->setThread(storeThread_.get());
     }
+    globalSwitch_ = std::make_unique<engine::GlobalSwitch>(*store_);
+    globalSwitch_->setWatching(changeNotification_);
     settingsPath_ = settingsPath.value_or(platform::localSettingsPath());
     localSettings_ = std::make_unique<store::LocalSettings>(settingsPath_, store_->codec());
     loginName_ = loginName.value_or(platform::loginName());
@@ -53,6 +56,7 @@ Services::~Services()
 void Services::stop()
 {
     guard_.stop();
+    globalSwitch_->setWatching(false);
     storeThread_.reset();
 }
 

@@ -10,6 +10,7 @@
 
 class QObject;
 
+namespace engine { class GlobalSwitch; }
 namespace store { class Backends; class LocalSettings; class Store; class StoreThread; }
 namespace ui { class Timer; }
 
@@ -45,6 +46,8 @@ public:
     // Rooms are polled as soon as their files change, where the store can tell; otherwise on
     // their timers only.
     bool changeNotification() const { return changeNotification_; }
+    // Whether the system is closed; with change notification, watched once it has been read.
+    engine::GlobalSwitch& globalSwitch() { return *globalSwitch_; }
 
     // A timer of a screen, ticking through the one-thread guard.
     ui::Timer* makeTimer(QObject* screen, const QString& name, int intervalMs, std::function<void()> handler);
@@ -61,6 +64,7 @@ private:
     store::Backends* backends_;
     std::unique_ptr<store::Store> store_;
     std::unique_ptr<store::StoreThread> storeThread_;
+    std::unique_ptr<engine::GlobalSwitch> globalSwitch_;
     QString settingsPath_;
     std::unique_ptr<store::LocalSettings> localSettings_;
     QString loginName_;

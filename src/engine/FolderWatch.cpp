@@ -2,14 +2,13 @@
 
 #include "engine/WatchProtocol.h"
 #include "store/LocalFileSystem.h"
+#include "store/Store.h"
 #include "store/StoreError.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSet>
 #include <QTimer>
 
 #include <algorithm>
@@ -40,20 +39,13 @@ struct FolderWatch::Watched {
 FolderWatch::FolderWatch(const store::RootReach& reach, const QStringList& folders, QObject* parent)
     : QObject(parent), reach_(reach)
 {
-    connect(&local_, &QFileSystemWatcher::directoryChanged, this, [this](const QString& path) {
-        Watched* watched = byLocalPath(path);
-        if (!watched)
-            return;
-        emit changed(watched->folder, QString());
-        if (local_.directories().contains(path))
-            watchFilesIn(path);
-        else
-            lost(*watched);  // the folder itself was removed or renamed
+    connect(&local_, &platform::FolderNotification::changed, this, [this](const QString& path, const QString& name) {
+        if (Watched* watched = byLocalPath(path))
+            emit changed(watched->folder, name);
     });
-    connect(&local_, &QFileSystemWatcher::fileChanged, this, [this](const QString& path) {
-        const QFileInfo file(path);
-        if (Watched* watched = byLocalPath(file.path()))
-            emit changed(watched->folder, file.fileName());
+    connect(&local_, &platform::FolderNotification::gone, this, [this](const QString& path) {
+        if (Watched* watched = byLocalPath(path))
+            lost(*watched);
     });
     for (const QString& folder : folders) {
         auto watched = std::make_unique<Watched>();
@@ -76,6 +68,14 @@ FolderWatch::~FolderWatch()
             helper->waitForFinished(1000);
         }
     }
+}
+
+bool FolderWatch::concerns(const store::StorePath& path, const QString& fileName)
+{
+    const auto named = [&](const store::StorePath& p) {
+        return p.relative.endsWith(QLatin1Char('\\') + fileName, Qt::CaseInsensitive);
+    };
+    return fileName.isEmpty() || named(path) || named(store::Store::pendingFileOf(path));
 }
 
 QString FolderWatch::helperPath()
@@ -119,30 +119,18 @@ void FolderWatch::startLocal(Watched& watched)
     } catch (const store::StoreError&) {
         // A folder that is a link is never followed: the timers watch what the store may read.
     }
-    if (!real || !QFileInfo(*real).isDir() || !local_.addPath(*real)) {
+    if (!real || !QFileInfo(*real).isDir() || !seesEveryWrite(*real) || !local_.add(*real)) {
         lost(watched);
         return;
     }
     watched.localPath = *real;
-    watchFilesIn(*real);
     becameLive(watched);
 }
 
-// The folder's own notification tells of files made, removed and renamed; a file written in place
-// is told of only to a watch on the file.
-void FolderWatch::watchFilesIn(const QString& localFolder)
+bool FolderWatch::seesEveryWrite(const QString& localFolder) const
 {
-    const QStringList known = local_.files();
-    const QSet<QString> watchedFiles(known.begin(), known.end());
-    QStringList added;
-    const QDir folder(localFolder);
-    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        const QString path = folder.filePath(name);
-        if (!watchedFiles.contains(path))
-            added << path;
-    }
-    if (!added.isEmpty())
-        local_.addPaths(added);
+    const std::optional<quint64> type = reach_.fileSystemType(localFolder);
+    return type && platform::notificationSeesEveryWrite(*type);
 }
 
 FolderWatch::Watched* FolderWatch::byLocalPath(const QString& path)
@@ -210,13 +198,7 @@ void FolderWatch::lost(Watched& watched)
         helper->deleteLater();
     }
     if (!watched.localPath.isEmpty()) {
-        const QString inside = watched.localPath + '/';
-        QStringList paths{watched.localPath};
-        for (const QString& file : local_.files()) {
-            if (file.startsWith(inside))
-                paths << file;
-        }
-        local_.removePaths(paths);
+        local_.remove(watched.localPath);
         watched.localPath.clear();
     }
     if (watched.live && watched.liveSince.elapsed() >= steadyMs)

@@ -165,23 +165,14 @@ void Room::notice(Which which)
 
 void Room::changed(const QString& folder, const QString& fileName)
 {
-    // Files are found whatever their letter case, so a name that differs only in case is this one.
-    // A file's pending copy counts as the file: it goes when a write of the file ends, and some
-    // servers tell only of files that come and go, never of one that is written (a Samba server
-    // without kernel change notification). A file read while its writer had the new content
-    // pending is read again then, whether or not the file's own last change is told.
-    const auto concerns = [&](const store::StorePath& path) {
-        const auto named = [&](const store::StorePath& p) {
-            return p.relative.endsWith(QLatin1Char('\\') + fileName, Qt::CaseInsensitive);
-        };
-        return fileName.isEmpty() || named(path) || named(store::Store::pendingFileOf(path));
-    };
+    // A file read while its writer had the new content pending is read again when the pending
+    // copy goes, whether or not the file's own last change is told (FolderWatch::concerns).
     try {
         if (folder == store::paths::roomsFolder(watchedServer_).relative &&
-            concerns(store::paths::roomTranscript(watchedServer_, seat_.room)))
+            FolderWatch::concerns(store::paths::roomTranscript(watchedServer_, seat_.room), fileName))
             notice(Transcript);
         else if (folder == store::paths::listsFolder(watchedServer_).relative &&
-                 concerns(store::paths::memberList(watchedServer_, seat_.room)))
+                 FolderWatch::concerns(store::paths::memberList(watchedServer_, seat_.room), fileName))
             notice(Members);
     } catch (const store::StoreError&) {
         // A room name the store refuses has no files to watch.

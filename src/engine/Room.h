@@ -32,7 +32,7 @@ struct Seat {
 class Room : public QObject {
     Q_OBJECT
 public:
-    // How often a client polls the room's files and the global switch (GlobalSwitch). While the
+    // How often a client polls the room's files. While the
     // polls alone find changes, often. While change notification works they only stand in for a
     // missed event: each tick is then the whole read due at least every LastRead::fullReadEveryMs
     // (a poll reads a file only when its stamp changed, and at least that often), and an idle client
@@ -40,12 +40,11 @@ public:
     struct PollPeriods {
         int transcriptMs;
         int membersMs;
-        int globalSwitchMs;
     };
     static PollPeriods pollPeriods(bool watching)
     {
         constexpr int everyRead = int(LastRead::fullReadEveryMs);
-        return watching ? PollPeriods{everyRead, everyRead, everyRead} : PollPeriods{1000, 5000, 5000};
+        return watching ? PollPeriods{everyRead, everyRead} : PollPeriods{1000, 5000};
     }
 
     explicit Room(store::Store& store, QObject* parent = nullptr);

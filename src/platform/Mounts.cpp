@@ -4,7 +4,12 @@
 #include <QFile>
 #include <QUrl>
 
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <iterator>
 
 namespace platform {
 
@@ -100,6 +105,27 @@ std::optional<QString> fromGvfs(const QStringList& wanted, const QString& gvfsFo
 }
 
 } // namespace
+
+std::optional<quint64> fileSystemTypeOf(const QString& path)
+{
+    struct statfs info {};
+    if (::statfs(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return quint64(info.f_type);
+}
+
+bool notificationSeesEveryWrite(quint64 type)
+{
+    // Listed by what they are rather than what they are not: a file system missing here is only
+    // polled, which is slower but never wrong.
+    constexpr quint64 xfs = 0x58465342, zfs = 0x2fc12fc1, jfs = 0x3153464a, bcachefs = 0xca451a4e,
+                      hfsplus = 0x482b, ntfs3 = 0x7366746e;
+    constexpr quint64 local[] = {EXT4_SUPER_MAGIC,  BTRFS_SUPER_MAGIC,     xfs,         zfs,     F2FS_SUPER_MAGIC,
+                                 jfs,               REISERFS_SUPER_MAGIC,  bcachefs,    hfsplus, ntfs3,
+                                 MSDOS_SUPER_MAGIC, EXFAT_SUPER_MAGIC,     NILFS_SUPER_MAGIC,
+                                 TMPFS_MAGIC,       RAMFS_MAGIC,           OVERLAYFS_SUPER_MAGIC};
+    return std::find(std::begin(local), std::end(local), type) != std::end(local);
+}
 
 MountSources MountSources::system()
 {

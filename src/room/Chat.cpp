@@ -151,7 +151,6 @@ Chat::Chat(app::Program& program)
         const engine::Room::PollPeriods periods = engine::Room::pollPeriods(watching);
         Timer1->setInterval(periods.transcriptMs);
         Timer2->setInterval(periods.membersMs);
-        program_.login().Timer1->setInterval(periods.globalSwitchMs);
     });
     connect(engine_, &engine::Room::transcriptChanged, this, &Chat::readchat);
     connect(engine_, &engine::Room::membersChanged, this, &Chat::checkifsame);

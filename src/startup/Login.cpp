@@ -3,6 +3,7 @@
 #include "admin/UserAdmin.h"
 #include "admin/frmRoomAdmin.h"
 #include "app/Program.h"
+#include "engine/GlobalSwitch.h"
 #include "engine/Room.h"
 #include "platform/Locations.h"
 #include "room/Chat.h"
@@ -182,9 +183,15 @@ Login::Login(app::Program& program) : program_(program), accessCheckReport_(prog
     connect(Server, &QLineEdit::returnPressed, Command1, &QPushButton::click);
     connect(Chatroom->lineEdit(), &QLineEdit::returnPressed, Command1, &QPushButton::click);
 
-    Timer1 = program_.makeTimer(this, QStringLiteral("Timer1"), engine::Room::pollPeriods(false).globalSwitchMs,
+    engine::GlobalSwitch& globalSwitch = program_.services().globalSwitch();
+    Timer1 = program_.makeTimer(this, QStringLiteral("Timer1"), engine::GlobalSwitch::checkPeriodMs(false),
                                 [this] { Timer1_Timer(); });
     Timer1->setRandomPhase(true);
+    // Closing the system is acted on as soon as it is noticed, through the timer and so never while
+    // other work runs.
+    connect(&globalSwitch, &engine::GlobalSwitch::noticed, Timer1, &ui::Timer::tickSoon);
+    connect(&globalSwitch, &engine::GlobalSwitch::watchingChanged, Timer1,
+            [this](bool watching) { Timer1->setInterval(engine::GlobalSwitch::checkPeriodMs(watching)); });
 }
 
 void Login::report(const QString& message)

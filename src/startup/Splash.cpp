@@ -3,6 +3,7 @@
 #include "admin/UserAdmin.h"
 #include "admin/frmRoomAdmin.h"
 #include "app/Program.h"
+#include "engine/GlobalSwitch.h"
 #include "room/Chat.h"
 #include "startup/Login.h"
 #include "store/Backends.h"
@@ -35,7 +36,7 @@ const QString disabledTitle = QStringLiteral("Parlo Access Privilages");
 } // namespace
 
 Splash::Splash(app::Program& program)
-    : program_(program), globalSwitch_(program.store()), picture_(ui::pictures::splash())
+    : program_(program), picture_(ui::pictures::splash())
 {
     setObjectName(QStringLiteral("Splash"));
     setWindowTitle(QStringLiteral("Parlo"));
@@ -262,7 +263,7 @@ void Splash::readUser()
 
 void Splash::d()
 {
-    readGlobal(globalSwitch_.enabledLine(program_.server()));
+    readGlobal(program_.services().globalSwitch().enabledLine(program_.server()));
 }
 
 void Splash::readGlobal(const QString& enabledLine)

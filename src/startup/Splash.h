@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/GlobalSwitch.h"
 
 #include <QWidget>
 
@@ -54,7 +53,6 @@ private:
     void setPathProblem(const QString& problem);
 
     app::Program& program_;
-    engine::GlobalSwitch globalSwitch_;
     QPixmap picture_;
 };
 

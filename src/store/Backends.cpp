@@ -92,7 +92,7 @@ SmbFileSystem::Options Backends::smbOptionsFor(const RootPlace& place, SmbFileSy
 RootReach Backends::reach(const QString& serverPath)
 {
     const RootPlace place = locate(serverPath, mounts_);
-    RootReach reach{place, smbOptionsFor(place, smbOptions_), std::nullopt};
+    RootReach reach{place, smbOptionsFor(place, smbOptions_), std::nullopt, mounts_.fileSystemType};
     if (!place.machine.isEmpty())
         reach.login =
             logins_->known(SmbFileSystem::shareKeyOf(place.machine, place.share, reach.smbOptions), place.machine);

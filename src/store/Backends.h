@@ -39,11 +39,12 @@ QString storedServerPath(const QString& typed);
 
 // How to reach the folders of a server path by a way of one's own, such as a watcher in another
 // process: where the path leads with this run's mounts, and the options and login the store's own
-// connections to its share use.
+// connections to its share use; and how to tell what file system a folder of this machine is on.
 struct RootReach {
     RootPlace place;
     SmbFileSystem::Options smbOptions;
     std::optional<SmbCredentials> login;
+    platform::FileSystemTypeLookup fileSystemType = platform::fileSystemTypeOf;
 };
 
 // Server path -> store root -> the backend that serves it. Each distinct server path is resolved
@@ -77,7 +78,7 @@ public:
     // Tests reach a server on a port of their own, and a shorter timeout; the program uses the
     // standard port unless the server path names another.
     void setSmbOptionsForTests(SmbFileSystem::Options options) { smbOptions_ = options; }
-    // Tests give a mounts file and a gvfs folder of their own.
+    // Tests give a mounts file, a gvfs folder and a file system lookup of their own.
     void setMountSourcesForTests(const platform::MountSources& sources) { mounts_ = sources; }
 
     static RootPlace locate(const QString& serverPath, const platform::MountSources& mounts);

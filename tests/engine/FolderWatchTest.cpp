@@ -3,17 +3,23 @@
 
 #include "QtPrinters.h"
 #include "SambaFixture.h"
+#include "platform/FolderNotification.h"
+#include "platform/Mounts.h"
 #include "store/LocalFileSystem.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <linux/magic.h>
 #include <signal.h>
 
 namespace {
@@ -178,6 +184,25 @@ TEST_P(FolderWatchTest, WritesElsewhereAreNotTold)
     }
 }
 
+// The global switch watches the Chat folder: posts in the rooms below it are nothing to it.
+TEST_P(FolderWatchTest, WritesInTheFoldersBelowAreNotTold)
+{
+    const QString chat = QStringLiteral("\\Chat");
+    const auto watch = this->watch({chat});
+    QSignalSpy spy(watch.get(), &FolderWatch::changed);
+    writer().replace(rooms + "\\Lobby.txt", "Bob -- hi\r\nAnn -- hello\r\n");
+    writer().replace(rooms + "\\New.txt", "x\r\n");
+    writer().deleteFile(rooms + "\\Old.txt");
+    writer().replace(lists + "\\Lobby.txt", "Ann\r\n");
+    writer().replace(chat + "\\Global.txt", "Yes");
+
+    const int told = waitForChange(spy, chat, "Global.txt", false);
+    ASSERT_GE(told, 0);
+    const QList<Change> changes = changesIn(spy);
+    for (int i = 0; i <= told; ++i)
+        EXPECT_EQ(changes[i].fileName, "Global.txt");
+}
+
 TEST_P(FolderWatchTest, AFolderIsWatchedOnceItExists)
 {
     const QString later = QStringLiteral("\\Chat\\Later");
@@ -209,6 +234,110 @@ TEST(FolderWatchLocal, AFolderRemovedIsNoLongerWatchedUntilItIsBack)
     ASSERT_TRUE(waitUntil([&] { return watch.watching(); }));
     // Changes made while it was away were not seen: that is told too.
     EXPECT_GE(waitForChange(spy, rooms, QString()), 0);
+}
+
+// A store of many rooms: a room needs one watch per folder, not one per file of every room.
+TEST(FolderWatchLocal, ManyRoomsCostOneKernelWatchPerFolder)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(QDir(root.path()).mkpath("Chat/Rooms"));
+    ASSERT_TRUE(QDir(root.path()).mkpath("Chat/Lists"));
+    for (int room = 0; room < 1000; ++room) {
+        for (const char* folder : {"Chat/Rooms/", "Chat/Lists/"}) {
+            QFile file(root.filePath(folder + QStringLiteral("Room%1.txt").arg(room)));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+    }
+    store::Backends backends;
+    const int before = platform::FolderNotification::watchesHeld();
+    FolderWatch watch(backends.reach(root.path()), {rooms, lists});
+    ASSERT_TRUE(watch.watching());
+    EXPECT_LE(platform::FolderNotification::watchesHeld() - before, 2);
+
+    // Still told by name, also of a file made after the watch began.
+    QSignalSpy spy(&watch, &FolderWatch::changed);
+    store::LocalFileSystem other(root.path(), store::LocalFileSystem::Replacement::InPlace);
+    other.replace(rooms + "\\Room7.txt", "x\r\n");
+    EXPECT_GE(waitForChange(spy, rooms, "Room7.txt", false), 0);
+    other.replace(rooms + "\\New.txt", "x\r\n");
+    other.replace(rooms + "\\New.txt", "y\r\n");
+    EXPECT_GE(waitForChange(spy, rooms, "New.txt", false), 0);
+    EXPECT_LE(platform::FolderNotification::watchesHeld() - before, 2);
+}
+
+// The system's notification tells only of this machine's own writes to a folder that other machines
+// write too (NFS, sshfs, any FUSE file system): such a folder counts as not watched, so its
+// readers poll as often as without notification.
+struct FileSystemCase {
+    const char* name;
+    quint64 type;
+    bool watched;
+};
+
+void PrintTo(const FileSystemCase& c, std::ostream* os) { *os << c.name; }
+
+class FolderWatchFileSystemTest : public ::testing::TestWithParam<FileSystemCase> {};
+
+TEST_P(FolderWatchFileSystemTest, OnlyAFileSystemWhoseWritesAllPassThisMachineIsWatched)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(QDir(root.path()).mkpath("Chat/Rooms"));
+    store::Backends backends;
+    const quint64 type = GetParam().type;
+    QStringList askedAbout;
+    backends.setMountSourcesForTests({root.filePath("no-mounts"), root.filePath("no-gvfs"),
+                                      [&](const QString& path) {
+                                          askedAbout << path;
+                                          return std::optional(type);
+                                      }});
+    FolderWatch watch(backends.reach(root.path()), {rooms});
+    EXPECT_EQ(watch.watching(), GetParam().watched);
+    EXPECT_EQ(askedAbout, QStringList{root.filePath("Chat/Rooms")});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, FolderWatchFileSystemTest,
+    ::testing::Values(FileSystemCase{"ext4", EXT4_SUPER_MAGIC, true}, FileSystemCase{"btrfs", BTRFS_SUPER_MAGIC, true},
+                      FileSystemCase{"xfs", 0x58465342, true}, FileSystemCase{"tmpfs", TMPFS_MAGIC, true},
+                      FileSystemCase{"overlay", OVERLAYFS_SUPER_MAGIC, true},
+                      FileSystemCase{"fuse", FUSE_SUPER_MAGIC, false}, FileSystemCase{"nfs", NFS_SUPER_MAGIC, false},
+                      FileSystemCase{"cifs", CIFS_SUPER_MAGIC, false}, FileSystemCase{"smb3", SMB2_SUPER_MAGIC, false},
+                      FileSystemCase{"ceph", 0x00c36400, false}, FileSystemCase{"9p", V9FS_MAGIC, false},
+                      FileSystemCase{"unknown", 0x12345678, false}),
+    [](const ::testing::TestParamInfo<FileSystemCase>& info) { return std::string(info.param.name); });
+
+TEST(FolderWatchFileSystem, AFolderWhoseFileSystemCannotBeToldIsNotWatched)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(QDir(root.path()).mkpath("Chat/Rooms"));
+    store::Backends backends;
+    backends.setMountSourcesForTests({root.filePath("no-mounts"), root.filePath("no-gvfs"),
+                                      [](const QString&) { return std::optional<quint64>(); }});
+    FolderWatch watch(backends.reach(root.path()), {rooms});
+    EXPECT_FALSE(watch.watching());
+}
+
+// For real: a FUSE mount of a folder (bindfs), as sshfs or any other FUSE file system that other
+// machines write to; the same folder, not mounted so, is watched.
+TEST(FolderWatchFileSystem, AFuseMountIsNotWatched)
+{
+    const QString bindfs = QStandardPaths::findExecutable(QStringLiteral("bindfs"));
+    if (bindfs.isEmpty() || !QFile::exists(QStringLiteral("/dev/fuse")))
+        GTEST_SKIP() << "bindfs and /dev/fuse are needed to mount a FUSE file system";
+    QTemporaryDir beneath;
+    QTemporaryDir mountPoint;
+    ASSERT_TRUE(QDir(beneath.path()).mkpath("Chat/Rooms"));
+    ASSERT_EQ(QProcess::execute(bindfs, {beneath.path(), mountPoint.path()}), 0);
+    const auto unmount = qScopeGuard([&] {
+        QProcess::execute(QStringLiteral("fusermount"), {QStringLiteral("-u"), mountPoint.path()});
+    });
+    ASSERT_EQ(platform::fileSystemTypeOf(mountPoint.path()), std::optional<quint64>(FUSE_SUPER_MAGIC));
+
+    store::Backends backends;
+    FolderWatch watch(backends.reach(mountPoint.path()), {rooms});
+    EXPECT_FALSE(watch.watching());
+    FolderWatch beneathWatch(backends.reach(beneath.path()), {rooms});
+    EXPECT_TRUE(beneathWatch.watching());
 }
 
 TEST(FolderWatchNowhere, AServerPathThatLeadsNowhereIsNotWatched)

@@ -266,6 +266,29 @@ TEST_F(RoomTest, AChangeOfAFilesPendingCopyIsAChangeOfTheFile)
     }
 }
 
+// With many rooms, posts in the others are the most of what happens in the folders a room
+// watches: none of them makes the room look at its files.
+TEST_F(RoomTest, APostInAnotherRoomIsNotNoticed)
+{
+    ASSERT_TRUE(store::rooms::createRoom(other, server(), "Kitchen", "Ann", {}));
+    other.write(store::paths::memberList(server(), "Kitchen"), store::rooms::emptyListBytes());
+    room.watchChanges(store.reach(server()));
+    ASSERT_TRUE(room.watchingChanges());
+    QTest::qWait(50);  // the looks the start of the watch asks for
+    QSignalSpy transcriptNoticed(&room, &engine::Room::transcriptNoticed);
+    QSignalSpy membersNoticed(&room, &engine::Room::membersNoticed);
+
+    store::rooms::addTranscriptLine(other, server(), "Kitchen", store::rooms::messageLine("Ann", "hi"));
+    store::rooms::addMember(other, server(), "Kitchen", store::rooms::memberEntry("Ann", "ann"));
+    // Told in order: once the room's own member list is noticed, the other room's writes were told.
+    store::rooms::addMember(other, server(), "Lobby", store::rooms::memberEntry("Ann", "ann"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return membersNoticed.count() > 0; }, 20000));
+    EXPECT_EQ(transcriptNoticed.count(), 0);
+
+    store::rooms::addTranscriptLine(other, server(), "Lobby", store::rooms::messageLine("Ann", "hi"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return transcriptNoticed.count() > 0; }, 20000));
+}
+
 TEST_F(RoomTest, AWriteFoundUnderWayIsReadWhenItsPendingFileGoes)
 {
     const QString rooms = store::paths::roomsFolder(server()).relative;
@@ -397,6 +420,34 @@ TEST_F(RoomTest, TheGlobalSwitchIsReadWhenItsStampChanges)
     nowMs += engine::LastRead::fullReadEveryMs;
     globalSwitch.enabledLine(server());
     EXPECT_EQ(counting->reads, firstReads + 2);
+}
+
+// Watched, the switch tells of a change of its file at once, and of no other file beside it.
+TEST_F(RoomTest, TheGlobalSwitchIsToldOfAChangeOfItsFileOnlyOnceWatched)
+{
+    engine::GlobalSwitch globalSwitch(store);
+    QSignalSpy noticed(&globalSwitch, &engine::GlobalSwitch::noticed);
+    QSignalSpy watching(&globalSwitch, &engine::GlobalSwitch::watchingChanged);
+    EXPECT_EQ(globalSwitch.enabledLine(server()), "Yes");
+    EXPECT_FALSE(globalSwitch.watchingChanges());  // watching is off unless asked for
+
+    globalSwitch.setWatching(true);
+    EXPECT_EQ(globalSwitch.enabledLine(server()), "Yes");
+    ASSERT_TRUE(globalSwitch.watchingChanges());
+    ASSERT_EQ(watching.count(), 1);
+    EXPECT_EQ(watching.at(0).at(0).toBool(), true);
+
+    // The room list lies beside it: its change is not the switch's.
+    other.write(store::paths::roomList(server()), "Lobby\r\nEnd of List\r\n");
+    QTest::qWait(200);
+    EXPECT_EQ(noticed.count(), 0);
+    store::global::saveOptions(other, server(), "Closed for the move");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return noticed.count() > 0; }, 20000));
+    EXPECT_EQ(globalSwitch.enabledLine(server()), "Closed for the move");
+
+    globalSwitch.setWatching(false);
+    EXPECT_FALSE(globalSwitch.watchingChanges());
+    EXPECT_EQ(watching.count(), 2);
 }
 
 // A Samba server without kernel change notification tells only of files that come and go, never

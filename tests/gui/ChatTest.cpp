@@ -109,7 +109,8 @@ TEST_P(EndToEndTest, TwoPeopleChat)
     const int othersMs = notified() ? 30000 : 5000;
     EXPECT_TRUE(QTest::qWaitFor([&] { return bob->chat().Timer1->interval() == transcriptMs; }, 20000));
     EXPECT_EQ(bob->chat().Timer2->interval(), othersMs);
-    EXPECT_EQ(bob->login().Timer1->interval(), othersMs);
+    // The global switch has a watch of its own, which may begin a little later.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bob->login().Timer1->interval() == othersMs; }, 20000));
 
     bob->chat().Leave->click();
     EXPECT_FALSE(bob->chat().isVisible());
@@ -119,7 +120,8 @@ TEST_P(EndToEndTest, TwoPeopleChat)
     EXPECT_FALSE(bob->chat().Timer1->isEnabled());
     EXPECT_FALSE(bob->chat().Timer2->isEnabled());
     EXPECT_EQ(bob->chat().Timer1->interval(), 1000);
-    EXPECT_EQ(bob->login().Timer1->interval(), 5000);
+    // The global switch stays watched on the sign-in screen.
+    EXPECT_EQ(bob->login().Timer1->interval(), othersMs);
     EXPECT_EQ(bytes("Rooms/Lobby.txt"), QByteArray(" -- Bob has left this room. --\r\n"
                                                     " -- Bob has joined this room. --\r\n"
                                                     "Ann -- hello\r\n"
