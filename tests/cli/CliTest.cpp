@@ -188,6 +188,115 @@ TEST_F(CliTest, RoomsThatAreNotThereAndWrongUseFail)
     EXPECT_TRUE(version.out.startsWith("parlo-cli "));
 }
 
+// A password file of the test's own; only its owner can read it.
+QString writeSecretFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return path;
+}
+
+TEST_F(CliTest, ARoomWithAPasswordNeedsIt)
+{
+    ASSERT_TRUE(store::rooms::createRoom(store, server(), "Vault", "Ann", "sesame"));
+    store.write(store::paths::memberList(server(), "Vault"), store::rooms::emptyListBytes());
+    const store::StorePath vault = store::paths::roomTranscript(server(), "Vault");
+    const QByteArray before = store.read(vault);
+    QTemporaryDir secrets;
+    const QString right = writeSecretFile(secrets, "right", "sesame\nsecond line ignored\n");
+    const QString wrong = writeSecretFile(secrets, "wrong", "open sesame\n");
+
+    // No password and no terminal to ask on.
+    const CliRun without = cli({server(), "say", "Vault", "Bot", "sneaking in"});
+    EXPECT_EQ(without.exitCode, 1);
+    EXPECT_TRUE(without.err.contains("password")) << without.err.toStdString();
+    EXPECT_EQ(store.read(vault), before);
+
+    const CliRun granted = cli({server(), "say", "--password-file", right, "Vault", "Bot", "let in"});
+    EXPECT_EQ(granted.exitCode, 0) << granted.err.toStdString();
+    EXPECT_TRUE(store.read(vault).startsWith("Bot -- let in\r\n"));
+
+    // Three wrong passwords in succession for one room block the user, as in the window; a right one
+    // between them starts the count again.
+    setRecord("1\r\n0\r\n1");
+    for (const QString& file : {wrong, wrong, right, wrong, wrong}) {
+        const CliRun run = cli({"--password-file", file, server(), "say", "Vault", "Bot", "try"});
+        EXPECT_EQ(run.exitCode, file == right ? 0 : 1) << run.err.toStdString();
+    }
+    EXPECT_EQ(store.read(store::paths::userRecord(server(), me)), "1\r\n0\r\n1");
+    const CliRun third = cli({server(), "say", "Vault", "Bot", "--password-file", wrong, "try"});
+    EXPECT_EQ(third.exitCode, 1);
+    EXPECT_TRUE(third.err.contains("blocked")) << third.err.toStdString();
+    EXPECT_EQ(store.read(store::paths::userRecord(server(), me)), "3\r\n0\r\n0");
+    EXPECT_TRUE(cli({server(), "say", "--password-file", right, "Vault", "Bot", "after"}).err.contains("disabled"));
+    EXPECT_FALSE(store.read(vault).startsWith("Bot -- after"));
+}
+
+TEST_F(CliTest, TextIsPostedAsGivenAfterTheEndOfOptions)
+{
+    struct Case {
+        QStringList arguments;
+        int exitCode;
+        QByteArray head;  // what the transcript starts with afterwards; empty: unchanged
+    };
+    const QList<Case> cases = {
+        {{server(), "say", "Lobby", "Bot", "--", "--help"}, 0, "Bot -- --help\r\n"},
+        {{server(), "say", "--", "Lobby", "Bot", "-"}, 0, "Bot -- -\r\n"},
+        {{server(), "say", "Lobby", "Bot", "--", "-n", "5"}, 2, {}},
+        {{server(), "say", "Lobby", "Bot", ""}, 2, {}},
+        {{server(), "say", "Lobby", "Bot", "--", "  "}, 2, {}},
+    };
+    for (const Case& c : cases) {
+        const QByteArray before = transcript();
+        const CliRun run = cli(c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments.join(' ').toStdString() << run.err.toStdString();
+        if (c.head.isEmpty())
+            EXPECT_EQ(transcript(), before) << c.arguments.join(' ').toStdString();
+        else
+            EXPECT_TRUE(transcript().startsWith(c.head)) << transcript().left(40).toStdString();
+    }
+    // Help asked for after the command words is help, and posts nothing.
+    const QByteArray before = transcript();
+    const CliRun help = cli({server(), "say", "Lobby", "Bot", "--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.startsWith("Usage: parlo-cli")) << help.out.toStdString();
+    EXPECT_EQ(transcript(), before);
+}
+
+TEST_F(CliTest, TextFromTheStoreReachesTheTerminalHarmlessly)
+{
+    store.write(store::paths::globalSettings(server()), "Closed \x1b]0;pwned\x07 for the move\r\n\r\n");
+    const CliRun closed = cli({server(), "say", "Lobby", "Bot", "hi"});
+    EXPECT_EQ(closed.exitCode, 1);
+    EXPECT_TRUE(closed.err.contains("for the move")) << closed.err.toStdString();
+    EXPECT_FALSE(closed.err.contains('\x1b'));
+    EXPECT_FALSE(closed.err.contains('\x07'));
+
+    store.write(store::paths::globalSettings(server()), "1\r\n\r\n");
+    setRecord("Ro\x1b[2Jbot\r\n0\r\n1");
+    const CliRun fixed = cli({server(), "say", "Lobby", "Bot", "hi"});
+    EXPECT_FALSE(fixed.err.contains('\x1b')) << fixed.err.toStdString();
+}
+
+TEST(CliPaths, AServerPathThatIsNotThereIsNamedAsSuch)
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath("no-such-folder");
+    for (const QStringList& words : {QStringList{"who", "Lobby"}, QStringList{"say", "Lobby", "Bot", "hi"}}) {
+        const CliRun run = cli(QStringList{missing} + words);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains("not found")) << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains("no room")) << run.err.toStdString();
+    }
+    // A folder that is there but holds no store.
+    const CliRun empty = cli({dir.path(), "who", "Lobby"});
+    EXPECT_EQ(empty.exitCode, 1);
+    EXPECT_TRUE(empty.err.contains("Chat")) << empty.err.toStdString();
+}
+
 TEST(CliNewStore, TheFirstPostOnAStoreWithoutAUsersFolderMakesIt)
 {
     QTemporaryDir dir;
