@@ -12,6 +12,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QDeadlineTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -29,11 +32,29 @@ struct CliRun {
     QString err;
 };
 
-CliRun cli(const QStringList& arguments)
+// The client's surroundings in a test: a private folder of the test's own (where wrong room
+// passwords are counted between runs) and no desktop keyring.
+void prepare(QProcess& process)
+{
+    static QTemporaryDir runtime;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", runtime.path());
+    environment.remove("DBUS_SESSION_BUS_ADDRESS");
+    process.setProcessEnvironment(environment);
+}
+
+// Runs the client to its end, with `input` on its standard input.
+CliRun cli(const QStringList& arguments, const QByteArray& input = {})
 {
     QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
+    prepare(process);
+    if (input.isEmpty())
+        process.setStandardInputFile(QProcess::nullDevice());
     process.start(PARLO_CLI_PATH, arguments);
+    if (!input.isEmpty()) {
+        process.write(input);
+        process.closeWriteChannel();
+    }
     EXPECT_TRUE(process.waitForFinished(patienceMs));
     return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
             QString::fromLocal8Bit(process.readAllStandardError())};
@@ -106,6 +127,7 @@ TEST_F(CliTest, SayThenWhoThenTail)
     EXPECT_EQ(who.out, "Bob (bsmith)\nAnn (asmith)\n");  // as the file holds them
 
     QProcess tail;
+    prepare(tail);
     tail.start(PARLO_CLI_PATH, {server(), "tail", "Lobby"});
     ASSERT_TRUE(tail.waitForStarted(patienceMs));
     QString seen;
@@ -182,7 +204,7 @@ TEST_F(CliTest, RoomsThatAreNotThereAndWrongUseFail)
 
     const CliRun help = cli({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_TRUE(help.out.startsWith("Usage: parlo-cli SERVERPATH say"));
+    EXPECT_TRUE(help.out.startsWith("Usage: parlo-cli [OPTION]... SERVERPATH say"));
     const CliRun version = cli({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_TRUE(version.out.startsWith("parlo-cli "));
@@ -297,6 +319,94 @@ TEST(CliPaths, AServerPathThatIsNotThereIsNamedAsSuch)
     EXPECT_TRUE(empty.err.contains("Chat")) << empty.err.toStdString();
 }
 
+TEST_F(CliTest, SayFromStandardInputPostsEachLineAsItArrives)
+{
+    QProcess say;
+    prepare(say);
+    say.start(PARLO_CLI_PATH, {server(), "say", "Lobby", "Bot", "-"});
+    ASSERT_TRUE(say.waitForStarted(patienceMs));
+    // Each line is in the transcript before the next is written: nothing waits for the end of input.
+    say.write("build started\n");
+    ASSERT_TRUE(say.waitForBytesWritten(patienceMs));
+    QDeadlineTimer deadline(patienceMs);
+    while (!transcript().startsWith("Bot -- build started\r\n") && !deadline.hasExpired())
+        QThread::msleep(20);
+    EXPECT_TRUE(transcript().startsWith("Bot -- build started\r\n")) << say.readAllStandardError().toStdString();
+    say.write("\n   \nstep \x1b[31m2\r\n  indented\nno line end at the end");
+    say.closeWriteChannel();
+    ASSERT_TRUE(say.waitForFinished(patienceMs));
+    EXPECT_EQ(say.exitCode(), 0) << say.readAllStandardError().toStdString();
+    EXPECT_TRUE(transcript().startsWith("Bot -- no line end at the end\r\nBot --   indented\r\nBot -- step  [31m2\r\n"
+                                        "Bot -- build started\r\n"))
+        << transcript().toStdString();
+}
+
+TEST_F(CliTest, RoomsTailLinesAndJson)
+{
+    store::rooms::ensureRoomList(store, server());
+    store::rooms::addToRoomList(store, server(), "Planned");
+    ASSERT_TRUE(store::rooms::createRoom(store, server(), "Attic", "Ann", {}));
+    const CliRun rooms = cli({server(), "rooms"});
+    EXPECT_EQ(rooms.exitCode, 0) << rooms.err.toStdString();
+    EXPECT_EQ(rooms.out.split('\n', Qt::SkipEmptyParts), QStringList({"Planned", "Attic", "Lobby"})) << rooms.out.toStdString();
+
+    for (const QString& line : {store::rooms::joinedLine("Ann"), QStringLiteral("Ann -- hi \x1b[2J\u202Ethere"),
+                                store::rooms::leftLine("Ann")})
+        store::rooms::addTranscriptLine(store, server(), "Lobby", line);
+    store::rooms::addMember(store, server(), "Lobby", "Ann (asmith)");
+
+    // Options after the command words; the last lines first, oldest first.
+    QProcess tail;
+    prepare(tail);
+    tail.start(PARLO_CLI_PATH, {server(), "tail", "Lobby", "-n", "2"});
+    QString seen;
+    EXPECT_TRUE(readUntil(tail, seen, "has left", patienceMs));
+    EXPECT_EQ(seen, QStringLiteral("Ann -- hi \uFFFD[2J\u202Ethere\n -- Ann has left this room. --\n"));
+    tail.kill();
+    tail.waitForFinished(patienceMs);
+
+    QProcess json;
+    prepare(json);
+    json.start(PARLO_CLI_PATH, {"--json", server(), "tail", "--lines=4", "Lobby"});
+    seen.clear();
+    EXPECT_TRUE(readUntil(json, seen, "has left", patienceMs));
+    json.kill();
+    json.waitForFinished(patienceMs);
+    EXPECT_FALSE(seen.contains('\x1b'));
+    EXPECT_FALSE(seen.contains(QChar(0x202E)));
+    const QStringList objects = seen.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(objects.size(), 4) << seen.toStdString();
+    struct Expected {
+        const char* kind;
+        QString nick;
+        QString text;
+    };
+    const QList<Expected> expected = {{"created", "Ann", {}},
+                                      {"joined", "Ann", {}},
+                                      {"message", "Ann", QStringLiteral("hi \x1b[2J\u202Ethere")},
+                                      {"left", "Ann", {}}};
+    for (int index = 0; index < objects.size(); ++index) {
+        const QJsonObject object = QJsonDocument::fromJson(objects.at(index).toUtf8()).object();
+        EXPECT_EQ(object.value("room").toString(), "Lobby");
+        EXPECT_EQ(object.value("kind").toString(), expected.at(index).kind) << objects.at(index).toStdString();
+        EXPECT_EQ(object.value("nick").toString(), expected.at(index).nick);
+        EXPECT_EQ(object.value("text").toString(), expected.at(index).text);
+        EXPECT_TRUE(QDateTime::fromString(object.value("time").toString(), Qt::ISODateWithMs).isValid());
+    }
+    EXPECT_EQ(QJsonDocument::fromJson(objects.at(2).toUtf8()).object().value("raw").toString(),
+              QStringLiteral("Ann -- hi \x1b[2J\u202Ethere"));
+
+    const CliRun who = cli({server(), "who", "Lobby", "--json"});
+    EXPECT_EQ(who.out, "{\"room\":\"Lobby\",\"nick\":\"Ann\",\"login\":\"asmith\",\"raw\":\"Ann (asmith)\"}\n");
+
+    const QList<QStringList> wrongUse = {{server(), "who", "-n", "2", "Lobby"},
+                                         {server(), "rooms", "--json"},
+                                         {server(), "tail", "-n", "many", "Lobby"},
+                                         {server(), "tail", "Lobby", "--password-file"}};
+    for (const QStringList& arguments : wrongUse)
+        EXPECT_EQ(cli(arguments).exitCode, 2) << arguments.join(' ').toStdString();
+}
+
 TEST(CliNewStore, TheFirstPostOnAStoreWithoutAUsersFolderMakesIt)
 {
     QTemporaryDir dir;
@@ -348,6 +458,7 @@ TEST_F(CliShareTest, SayWhoAndTailOnAShare)
     EXPECT_EQ(who.out, "Ann (asmith)\n");
 
     QProcess tail;
+    prepare(tail);
     tail.start(PARLO_CLI_PATH, {withPort("parlo", "\\" + folder), "tail", "Lobby"});
     ASSERT_TRUE(tail.waitForStarted(patienceMs));
     QString seen;
@@ -373,7 +484,7 @@ TEST_F(CliShareTest, SharesThatCannotBeUsedFailWithTheReason)
         // Lets no guests in, and there is no terminal to ask for a password on.
         {withPort("parlo-user", {}), "asks for a user name and password"},
         {withPort("no-such-share", {}), "no-such-share"},
-        {withPort("parlo", "\\no-such-folder"), "no room"},
+        {withPort("parlo", "\\no-such-folder"), "no-such-folder\" was not found"},
     };
     for (const Case& c : cases) {
         for (const char* command : {"who", "tail"}) {
@@ -383,6 +494,40 @@ TEST_F(CliShareTest, SharesThatCannotBeUsedFailWithTheReason)
             EXPECT_TRUE(run.out.isEmpty());
         }
     }
+}
+
+
+// The share that lets no guests in, logged in to with a login file and no terminal, as from cron.
+TEST_F(CliShareTest, AnAuthenticationFileLogsInWithoutATerminal)
+{
+    const QString userFolder = samba.freshFolder("parlo-user", true);
+    samba.smbclient("parlo-user",
+                    {"mkdir " + userFolder + "\\Chat", "mkdir " + userFolder + "\\Chat\\Rooms",
+                     "mkdir " + userFolder + "\\Chat\\Users", "mkdir " + userFolder + "\\Chat\\Rooms\\PW"},
+                    true);
+    ASSERT_TRUE(samba.put("parlo-user", userFolder + "\\Chat\\Rooms\\Lobby.txt", " -- Chatroom created by Ann --", true));
+    const QString server = withPort("parlo-user", "\\" + userFolder);
+    QTemporaryDir secrets;
+    const QByteArray login = "# for the build bot\nusername = " + samba.user().toUtf8() + "\npassword = " +
+                             samba.password().toUtf8() + "\ndomain = WORKGROUP\n";
+    const QString right = writeSecretFile(secrets, "right", login);
+    const QString wrong = writeSecretFile(secrets, "wrong", "username = " + samba.user().toUtf8() + "\npassword = nope\n");
+
+    const CliRun said = cli({"-A", right, server, "say", "Lobby", "Bot", "from cron"});
+    EXPECT_EQ(said.exitCode, 0) << said.err.toStdString();
+    EXPECT_EQ(samba.get("parlo-user", userFolder + "\\Chat\\Rooms\\Lobby.txt", true).value_or("").left(17),
+              "Bot -- from cron\r");
+
+    const CliRun refused = cli({server, "who", "Lobby", "--authentication-file", wrong});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_FALSE(refused.err.isEmpty());
+
+    // A login file others can read is refused before it is read.
+    QFile(right).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    const CliRun open = cli({server, "say", "-A", right, "Lobby", "Bot", "leaked"});
+    EXPECT_EQ(open.exitCode, 1);
+    EXPECT_TRUE(open.err.contains("only you can read")) << open.err.toStdString();
+    EXPECT_FALSE(samba.get("parlo-user", userFolder + "\\Chat\\Rooms\\Lobby.txt", true).value_or("").contains("leaked"));
 }
 
 } // namespace
