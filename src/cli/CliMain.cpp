@@ -26,6 +26,7 @@
 #include <csignal>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -319,7 +320,9 @@ void Cli::printLines(const QByteArray& newestFirst, std::optional<int> last)
     QList<QByteArray> lines = store::text::lines(newestFirst);
     if (last && lines.size() > *last)
         lines.resize(*last);
-    const QDateTime readAt = QDateTime::currentDateTime();
+    // Lines have no time of their own: the time they were read, with its offset from UTC.
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime readAt = now.toOffsetFromUtc(now.offsetFromUtc());
     for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
         if (line->isEmpty())
             continue;

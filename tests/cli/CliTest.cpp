@@ -34,20 +34,22 @@ struct CliRun {
 
 // The client's surroundings in a test: a private folder of the test's own (where wrong room
 // passwords are counted between runs) and no desktop keyring.
-void prepare(QProcess& process)
+void prepare(QProcess& process, const QProcessEnvironment& more = {})
 {
     static QTemporaryDir runtime;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : more.keys())
+        environment.insert(name, more.value(name));
     environment.insert("XDG_RUNTIME_DIR", runtime.path());
     environment.remove("DBUS_SESSION_BUS_ADDRESS");
     process.setProcessEnvironment(environment);
 }
 
 // Runs the client to its end, with `input` on its standard input.
-CliRun cli(const QStringList& arguments, const QByteArray& input = {})
+CliRun cli(const QStringList& arguments, const QByteArray& input = {}, const QProcessEnvironment& more = {})
 {
     QProcess process;
-    prepare(process);
+    prepare(process, more);
     if (input.isEmpty())
         process.setStandardInputFile(QProcess::nullDevice());
     process.start(PARLO_CLI_PATH, arguments);
@@ -407,6 +409,31 @@ TEST_F(CliTest, RoomsTailLinesAndJson)
         EXPECT_EQ(cli(arguments).exitCode, 2) << arguments.join(' ').toStdString();
 }
 
+// The dynamic loader names each library it loads: the SMB client's only when a share is reached.
+bool loadsSmbClient(const QStringList& arguments)
+{
+    QTemporaryDir trace;
+    QProcessEnvironment loaderTrace;
+    loaderTrace.insert("LD_DEBUG", "files");
+    loaderTrace.insert("LD_DEBUG_OUTPUT", trace.filePath("loader"));
+    const CliRun run = cli(arguments, {}, loaderTrace);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QByteArray loaded;
+    for (const QString& name : QDir(trace.path()).entryList(QDir::Files)) {
+        QFile file(trace.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            loaded += file.readAll();
+    }
+    EXPECT_FALSE(loaded.isEmpty());
+    return loaded.contains("libsmbclient.so");
+}
+
+TEST_F(CliTest, TheSmbClientLibraryIsNotLoadedForLocalFolders)
+{
+    EXPECT_FALSE(loadsSmbClient({"--help"}));
+    EXPECT_FALSE(loadsSmbClient({server(), "say", "Lobby", "Bot", "hi"}));
+}
+
 TEST(CliNewStore, TheFirstPostOnAStoreWithoutAUsersFolderMakesIt)
 {
     QTemporaryDir dir;
@@ -501,10 +528,11 @@ TEST_F(CliShareTest, SharesThatCannotBeUsedFailWithTheReason)
 TEST_F(CliShareTest, AnAuthenticationFileLogsInWithoutATerminal)
 {
     const QString userFolder = samba.freshFolder("parlo-user", true);
-    samba.smbclient("parlo-user",
-                    {"mkdir " + userFolder + "\\Chat", "mkdir " + userFolder + "\\Chat\\Rooms",
-                     "mkdir " + userFolder + "\\Chat\\Users", "mkdir " + userFolder + "\\Chat\\Rooms\\PW"},
-                    true);
+    QStringList folders;
+    for (const char* folder : {"\\Chat", "\\Chat\\Rooms", "\\Chat\\Users", "\\Chat\\Rooms\\PW", "\\Chat\\Lists"})
+        folders.append("mkdir " + userFolder + folder);
+    samba.smbclient("parlo-user", folders, true);
+    ASSERT_TRUE(samba.put("parlo-user", userFolder + "\\Chat\\Lists\\Lobby.txt", store::rooms::emptyListBytes(), true));
     ASSERT_TRUE(samba.put("parlo-user", userFolder + "\\Chat\\Rooms\\Lobby.txt", " -- Chatroom created by Ann --", true));
     const QString server = withPort("parlo-user", "\\" + userFolder);
     QTemporaryDir secrets;
@@ -518,6 +546,7 @@ TEST_F(CliShareTest, AnAuthenticationFileLogsInWithoutATerminal)
     EXPECT_EQ(samba.get("parlo-user", userFolder + "\\Chat\\Rooms\\Lobby.txt", true).value_or("").left(17),
               "Bot -- from cron\r");
 
+    EXPECT_TRUE(loadsSmbClient({"-A", right, server, "who", "Lobby"}));
     const CliRun refused = cli({server, "who", "Lobby", "--authentication-file", wrong});
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_FALSE(refused.err.isEmpty());
