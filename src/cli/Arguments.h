@@ -19,6 +19,9 @@ struct Arguments {
     QString authenticationFile;
     QStringList words;  // the server path, the command and its words
     qsizetype wordsAsGiven = -1;  // the index in `words` from which they came after "--"; -1: none did
+
+    // Whether the word at `index` came after "--", to be taken as it stands.
+    bool isAsGiven(qsizetype index) const { return wordsAsGiven >= 0 && index >= wordsAsGiven; }
 };
 
 // Empty when `arguments` (the program's name left out) are well formed; otherwise what is wrong.

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 namespace cli {
 
@@ -16,5 +17,18 @@ namespace cli {
 // and be readable by nobody else, since it holds a password; otherwise it is refused, unread.
 // Nothing, with the reason in `problem`, when it cannot be used.
 std::optional<store::SmbCredentials> readAuthenticationFile(const QString& fileName, QString& problem);
+
+// The login of an authentication file, offered to every share before guest or a Kerberos ticket, as
+// the desktop keyring offers a remembered one; nothing is ever written back.
+class AuthenticationFileLogin : public store::SmbKeyring {
+public:
+    explicit AuthenticationFileLogin(store::SmbCredentials credentials) : credentials_(std::move(credentials)) {}
+    std::optional<store::SmbCredentials> load(const QString&) override { return credentials_; }
+    void save(const QString&, const store::SmbCredentials&) override {}
+    void forget(const QString&) override {}
+
+private:
+    store::SmbCredentials credentials_;
+};
 
 } // namespace cli

@@ -18,7 +18,6 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -102,6 +101,9 @@ private:
     std::optional<QSocketNotifier> notifier_;
 };
 
+// Where say's text stands among the words: SERVERPATH say ROOM NICKNAME TEXT.
+constexpr qsizetype textWord = 4;
+
 // A refusal already told on standard error: the command ends with Failure.
 struct Refused {};
 
@@ -112,6 +114,7 @@ public:
     int run();
 
 private:
+    bool prepareLogins();
     void checkStore();
     store::StartupRights rights();
     void seat(const QString& roomName);
@@ -124,7 +127,6 @@ private:
     void printLines(const QByteArray& newestFirst, std::optional<int> last = std::nullopt);
 
     const Arguments& arguments_;
-    std::optional<store::SmbCredentials> fileLogin_;
     store::Backends backends_;
     store::Store store_;
     engine::Room room_;
@@ -135,10 +137,28 @@ private:
 Cli::Cli(const Arguments& arguments)
     : arguments_(arguments), store_(backends_), room_(store_), server_(store::storedServerPath(arguments.words.at(0)))
 {
-    if (!arguments.authenticationFile.isEmpty()) {
-        // Given once; a share that refuses it is not asked again.
-        backends_.setCredentialsPrompt([this](const QString&) { return std::exchange(fileLogin_, std::nullopt); });
-        return;
+}
+
+// How shares that let no guests in are logged in to: with the login file given, else with what the
+// keyring remembers, the Kerberos ticket, or what is typed on the terminal. False, said on standard
+// error, when the login file cannot be used.
+bool Cli::prepareLogins()
+{
+    const QString& fileName = arguments_.authenticationFile;
+    if (!fileName.isEmpty()) {
+        QString problem;
+        const std::optional<store::SmbCredentials> login = readAuthenticationFile(fileName, problem);
+        if (!login) {
+            err(problem);
+            return false;
+        }
+        backends_.setKeyring(std::make_shared<AuthenticationFileLogin>(*login));
+        // Nothing else is tried once the share refused the file's login.
+        backends_.setCredentialsPrompt([fileName](const QString& share) -> std::optional<store::SmbCredentials> {
+            err(QStringLiteral("%1 did not accept the login in %2").arg(share, fileName));
+            return std::nullopt;
+        });
+        return true;
     }
     backends_.setKeyring(std::make_shared<platform::DesktopKeyring>());
     // Asked on the terminal, never taken from the environment or the command line, where other
@@ -157,6 +177,7 @@ Cli::Cli(const Arguments& arguments)
             return std::nullopt;
         return store::SmbCredentials{*user, {}, *password, false};
     });
+    return true;
 }
 
 // The server path leads to a store: its folder or share is there and holds the Chat folder.
@@ -271,10 +292,10 @@ int Cli::say(const QString& nickname, const QString& text)
     }
     unlock(room_.seat().room);
     room_.setSeat({server_, room_.seat().room, name, loginName_});
-    if (text != QLatin1String("-") || arguments_.wordsAsGiven >= 0)
-        room_.post(text);
-    else
+    // "-" after "--" is a text like any other.
+    if (text == QLatin1String("-") && !arguments_.isAsGiven(textWord))
         return sayEachLine();
+    room_.post(text);
     return Success;
 }
 
@@ -389,14 +410,8 @@ int Cli::run()
         return usage(QStringLiteral("the server path \"%1\" names no share, or a port that is no number "
                                     "from 1 to 65535")
                          .arg(server_));
-    if (!arguments_.authenticationFile.isEmpty()) {
-        QString problem;
-        fileLogin_ = readAuthenticationFile(arguments_.authenticationFile, problem);
-        if (!fileLogin_) {
-            err(problem);
-            return Failure;
-        }
-    }
+    if (!prepareLogins())
+        return Failure;
     const QString& command = arguments_.words.at(1);
     try {
         checkStore();
@@ -404,7 +419,7 @@ int Cli::run()
             return rooms();
         seat(arguments_.words.at(2));
         if (command == QLatin1String("say"))
-            return say(arguments_.words.at(3), arguments_.words.at(4));
+            return say(arguments_.words.at(3), arguments_.words.at(textWord));
         unlock(room_.seat().room);
         if (command == QLatin1String("who"))
             return who();
@@ -438,7 +453,7 @@ QString misuse(const Arguments& arguments)
         return QStringLiteral("--json goes with tail and who");
     if (!arguments.passwordFile.isEmpty() && command == QLatin1String("rooms"))
         return QStringLiteral("--password-file goes with a room");
-    if (command == QLatin1String("say") && arguments.words.at(4).trimmed().isEmpty())
+    if (command == QLatin1String("say") && arguments.words.at(textWord).trimmed().isEmpty())
         return QStringLiteral("the text is empty");
     return {};
 }

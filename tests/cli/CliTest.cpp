@@ -269,6 +269,7 @@ TEST_F(CliTest, TextIsPostedAsGivenAfterTheEndOfOptions)
     const QList<Case> cases = {
         {{server(), "say", "Lobby", "Bot", "--", "--help"}, 0, "Bot -- --help\r\n"},
         {{server(), "say", "--", "Lobby", "Bot", "-"}, 0, "Bot -- -\r\n"},
+        {{server(), "say", "Lobby", "Bot", "--", "-"}, 0, "Bot -- -\r\n"},
         {{server(), "say", "Lobby", "Bot", "--", "-n", "5"}, 2, {}},
         {{server(), "say", "Lobby", "Bot", ""}, 2, {}},
         {{server(), "say", "Lobby", "Bot", "--", "  "}, 2, {}},
@@ -549,7 +550,7 @@ TEST_F(CliShareTest, AnAuthenticationFileLogsInWithoutATerminal)
     EXPECT_TRUE(loadsSmbClient({"-A", right, server, "who", "Lobby"}));
     const CliRun refused = cli({server, "who", "Lobby", "--authentication-file", wrong});
     EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_FALSE(refused.err.isEmpty());
+    EXPECT_TRUE(refused.err.contains("did not accept the login in " + wrong)) << refused.err.toStdString();
 
     // A login file others can read is refused before it is read.
     QFile(right).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
