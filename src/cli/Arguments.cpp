@@ -4,17 +4,15 @@ namespace cli {
 
 namespace {
 
-// "--name=value" and "-nVALUE" carry their value; otherwise it is the next argument.
+// "--name=value" and "-nVALUE" carry their value; otherwise it is the next argument. An empty or
+// missing value is wrong use.
 QString takeValue(const QString& option, const QString& attached, const QStringList& arguments, int& index,
                   QString& problem)
 {
-    if (!attached.isNull())
-        return attached;
-    if (index + 1 >= arguments.size()) {
+    const QString value = !attached.isNull() ? attached : arguments.value(++index);
+    if (value.isEmpty())
         problem = QStringLiteral("%1 needs a value").arg(option);
-        return {};
-    }
-    return arguments.at(++index);
+    return value;
 }
 
 } // namespace
@@ -65,9 +63,6 @@ QString parseArguments(const QStringList& arguments, Arguments& parsed)
             parsed.lastLines = lines;
         } else
             problem = QStringLiteral("unknown option %1").arg(argument);
-        if (problem.isEmpty() && (parsed.passwordFile.isNull() != parsed.passwordFile.isEmpty() ||
-                                  parsed.authenticationFile.isNull() != parsed.authenticationFile.isEmpty()))
-            problem = QStringLiteral("%1 needs a file name").arg(name);
     }
     return problem;
 }
