@@ -186,7 +186,8 @@ void Cli::checkStore()
     const store::RootPlace place = backends_.reach(server_).place;
     const bool onThisMachine =
         place.kind == store::RootPlace::Kind::LocalFolder || place.kind == store::RootPlace::Kind::MountedShare;
-    const bool found = onThisMachine ? QFileInfo(place.folder).isDir() : store_.folderExists(store::StorePath{server_, {}});
+    const bool found =
+        onThisMachine ? QFileInfo(place.folder).isDir() : store_.folderExists(store::StorePath{server_, {}});
     if (!found) {
         err(QStringLiteral("the folder or share \"%1\" was not found").arg(server_));
         throw Refused{};

@@ -123,7 +123,8 @@ void copyInto(char* out, int size, const QString& text)
 void authenticate(SMBCCTX* context, const char*, const char*, char* workgroup, int workgroupSize, char* user,
                   int userSize, char* password, int passwordSize)
 {
-    const auto* credentials = static_cast<const std::optional<SmbCredentials>*>(smbClient().smbc_getOptionUserData(context));
+    const auto* credentials =
+        static_cast<const std::optional<SmbCredentials>*>(smbClient().smbc_getOptionUserData(context));
     const SmbCredentials given = credentials && *credentials ? **credentials : SmbCredentials{};
     if (!given.domain.isEmpty())
         copyInto(workgroup, workgroupSize, given.domain);
@@ -623,7 +624,8 @@ QByteArray SmbFileSystem::readOpen(Call& call, SMBCFILE* file, qint64 maxBytes)
             break;
         const qsizetype had = bytes.size();
         bytes.resize(had + wanted);
-        const ssize_t got = smbClient().smbc_getFunctionRead(call.context())(call.context(), file, bytes.data() + had, size_t(wanted));
+        const ssize_t got =
+            smbClient().smbc_getFunctionRead(call.context())(call.context(), file, bytes.data() + had, size_t(wanted));
         if (got < 0) {
             const int readError = errno;
             closeFile(call, file);
@@ -705,7 +707,8 @@ int writeAll(SMBCCTX* context, SMBCFILE* file, const QByteArray& bytes)
     qsizetype written = 0;
     while (written < bytes.size()) {
         const ssize_t put =
-            smbClient().smbc_getFunctionWrite(context)(context, file, bytes.constData() + written, size_t(bytes.size() - written));
+            smbClient().smbc_getFunctionWrite(context)(context, file, bytes.constData() + written,
+                                                       size_t(bytes.size() - written));
         if (put <= 0)
             return put < 0 && errno ? errno : EIO;
         written += put;
@@ -741,7 +744,8 @@ void SmbFileSystem::replace(const QString& path, const QByteArray& bytes)
         &found);
     if (error == ENOENT) {
         const QByteArray url = call.url(found).toUtf8();
-        file = smbClient().smbc_getFunctionOpen(call.context())(call.context(), url.constData(), O_WRONLY | O_CREAT, 0666);
+        file = smbClient().smbc_getFunctionOpen(call.context())(call.context(), url.constData(), O_WRONLY | O_CREAT,
+                                                                0666);
         error = file ? 0 : errno;
         if (error == ENOENT || error == ENOTDIR)
             call.fail(QStringLiteral("its folder does not exist"));
@@ -806,7 +810,8 @@ bool SmbFileSystem::createExclusive(const QString& path, const QByteArray& bytes
     QStringList used;
     int error = call.attempt(
         [&](const char* url) {
-            file = smbClient().smbc_getFunctionOpen(call.context())(call.context(), url, O_WRONLY | O_CREAT | O_EXCL, 0666);
+            file = smbClient().smbc_getFunctionOpen(call.context())(call.context(), url,
+                                                                    O_WRONLY | O_CREAT | O_EXCL, 0666);
             return file != nullptr;
         },
         &used);

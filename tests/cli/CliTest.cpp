@@ -351,7 +351,9 @@ TEST_F(CliTest, RoomsTailLinesAndJson)
     ASSERT_TRUE(store::rooms::createRoom(store, server(), "Attic", "Ann", {}));
     const CliRun rooms = cli({server(), "rooms"});
     EXPECT_EQ(rooms.exitCode, 0) << rooms.err.toStdString();
-    EXPECT_EQ(rooms.out.split('\n', Qt::SkipEmptyParts), QStringList({"Planned", "Attic", "Lobby"})) << rooms.out.toStdString();
+    // The room list's rooms in its order, then the others by name.
+    EXPECT_EQ(rooms.out.split('\n', Qt::SkipEmptyParts), QStringList({"Planned", "Attic", "Lobby"}))
+        << rooms.out.toStdString();
 
     for (const QString& line : {store::rooms::joinedLine("Ann"), QStringLiteral("Ann -- hi \x1b[2J\u202Ethere"),
                                 store::rooms::leftLine("Ann")})
@@ -534,17 +536,19 @@ TEST_F(CliShareTest, AnAuthenticationFileLogsInWithoutATerminal)
         folders.append("mkdir " + userFolder + folder);
     samba.smbclient("parlo-user", folders, true);
     ASSERT_TRUE(samba.put("parlo-user", userFolder + "\\Chat\\Lists\\Lobby.txt", store::rooms::emptyListBytes(), true));
-    ASSERT_TRUE(samba.put("parlo-user", userFolder + "\\Chat\\Rooms\\Lobby.txt", " -- Chatroom created by Ann --", true));
+    const QString transcriptPath = userFolder + "\\Chat\\Rooms\\Lobby.txt";
+    ASSERT_TRUE(samba.put("parlo-user", transcriptPath, " -- Chatroom created by Ann --", true));
     const QString server = withPort("parlo-user", "\\" + userFolder);
     QTemporaryDir secrets;
     const QByteArray login = "# for the build bot\nusername = " + samba.user().toUtf8() + "\npassword = " +
                              samba.password().toUtf8() + "\ndomain = WORKGROUP\n";
     const QString right = writeSecretFile(secrets, "right", login);
-    const QString wrong = writeSecretFile(secrets, "wrong", "username = " + samba.user().toUtf8() + "\npassword = nope\n");
+    const QString wrong =
+        writeSecretFile(secrets, "wrong", "username = " + samba.user().toUtf8() + "\npassword = nope\n");
 
     const CliRun said = cli({"-A", right, server, "say", "Lobby", "Bot", "from cron"});
     EXPECT_EQ(said.exitCode, 0) << said.err.toStdString();
-    EXPECT_EQ(samba.get("parlo-user", userFolder + "\\Chat\\Rooms\\Lobby.txt", true).value_or("").left(17),
+    EXPECT_EQ(samba.get("parlo-user", transcriptPath, true).value_or("").left(17),
               "Bot -- from cron\r");
 
     EXPECT_TRUE(loadsSmbClient({"-A", right, server, "who", "Lobby"}));
@@ -557,7 +561,7 @@ TEST_F(CliShareTest, AnAuthenticationFileLogsInWithoutATerminal)
     const CliRun open = cli({server, "say", "-A", right, "Lobby", "Bot", "leaked"});
     EXPECT_EQ(open.exitCode, 1);
     EXPECT_TRUE(open.err.contains("only you can read")) << open.err.toStdString();
-    EXPECT_FALSE(samba.get("parlo-user", userFolder + "\\Chat\\Rooms\\Lobby.txt", true).value_or("").contains("leaked"));
+    EXPECT_FALSE(samba.get("parlo-user", transcriptPath, true).value_or("").contains("leaked"));
 }
 
 } // namespace
