@@ -42,8 +42,7 @@ std::optional<QString> askTerminal(const QString& question, bool secret)
 {
     if (!isatty(STDIN_FILENO))
         return std::nullopt;
-    std::fputs(question.toLocal8Bit().constData(), stderr);
-    std::fflush(stderr);
+    // Echo goes off before the question shows, so nothing typed in answer is seen or thrown away.
     termios saved{};
     const bool quiet = secret && tcgetattr(STDIN_FILENO, &saved) == 0;
     if (quiet) {
@@ -51,10 +50,12 @@ std::optional<QString> askTerminal(const QString& question, bool secret)
         silent.c_lflag &= ~tcflag_t(ECHO);
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
     }
+    std::fputs(question.toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
     char buffer[1024];
     const bool read = std::fgets(buffer, sizeof buffer, stdin) != nullptr;
     if (quiet) {
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved);
         std::fputs("\n", stderr);
     }
     if (!read)

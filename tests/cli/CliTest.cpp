@@ -18,7 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -257,6 +261,73 @@ TEST_F(CliTest, ARoomWithAPasswordNeedsIt)
     EXPECT_EQ(store.read(store::paths::userRecord(server(), me)), "3\r\n0\r\n0");
     EXPECT_TRUE(cli({server(), "say", "--password-file", right, "Vault", "Bot", "after"}).err.contains("disabled"));
     EXPECT_FALSE(store.read(vault).startsWith("Bot -- after"));
+}
+
+// Runs the client on a terminal of its own, answers its first question with `answer`, and gives
+// back its exit code and all the terminal showed.
+std::pair<int, QByteArray> cliOnTerminal(const QStringList& arguments, const QByteArray& question,
+                                         const QByteArray& answer)
+{
+    QList<QByteArray> words{PARLO_CLI_PATH};
+    for (const QString& argument : arguments)
+        words.append(argument.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    // Made before the fork: the child of a process with threads may only call what allocates nothing.
+    const QTemporaryDir runtime;
+    QList<QByteArray> variables{"XDG_RUNTIME_DIR=" + runtime.path().toLocal8Bit()};
+    for (const QString& variable : QProcessEnvironment::systemEnvironment().toStringList()) {
+        if (!variable.startsWith("XDG_RUNTIME_DIR=") && !variable.startsWith("DBUS_SESSION_BUS_ADDRESS="))
+            variables.append(variable.toLocal8Bit());
+    }
+    std::vector<char*> environment;
+    for (QByteArray& variable : variables)
+        environment.push_back(variable.data());
+    environment.push_back(nullptr);
+    int terminal = -1;
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child == 0) {
+        execve(argv[0], argv.data(), environment.data());
+        _exit(127);
+    }
+    QByteArray shown;
+    bool answered = false;
+    QDeadlineTimer deadline(patienceMs);
+    for (;;) {
+        pollfd readable{terminal, POLLIN, 0};
+        if (poll(&readable, 1, int(deadline.remainingTime())) <= 0)
+            break;
+        char buffer[512];
+        const ssize_t got = read(terminal, buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        shown.append(buffer, got);
+        if (!answered && shown.contains(question)) {
+            answered = true;
+            EXPECT_EQ(write(terminal, answer.constData(), size_t(answer.size())), answer.size());
+        }
+    }
+    close(terminal);
+    if (deadline.hasExpired()) {
+        kill(child, SIGKILL);
+        ADD_FAILURE() << "the client did not end: " << shown.toStdString();
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, shown};
+}
+
+TEST_F(CliTest, ARoomPasswordIsAskedOnTheTerminalWithoutEcho)
+{
+    ASSERT_TRUE(store::rooms::createRoom(store, server(), "Vault", "Ann", "sesame"));
+    const auto [code, shown] =
+        cliOnTerminal({server(), "say", "Vault", "Bot", "typed in"}, "Password for the room Vault: ", "sesame\n");
+    EXPECT_EQ(code, 0) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("Password for the room Vault: ")) << shown.toStdString();
+    EXPECT_FALSE(shown.contains("sesame")) << shown.toStdString();
+    EXPECT_TRUE(store.read(store::paths::roomTranscript(server(), "Vault")).startsWith("Bot -- typed in\r\n"));
 }
 
 TEST_F(CliTest, TextIsPostedAsGivenAfterTheEndOfOptions)
