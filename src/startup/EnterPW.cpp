@@ -1,10 +1,10 @@
 #include "startup/EnterPW.h"
 
 #include "app/Program.h"
+#include "engine/RoomPassword.h"
 #include "startup/Login.h"
 #include "store/Paths.h"
 #include "store/RoomFiles.h"
-#include "store/Settings.h"
 #include "store/Store.h"
 #include "store/StoreError.h"
 #include "store/Text.h"
@@ -171,32 +171,32 @@ void EnterPW::Command1_Click()
         ui::handBack(this, &program_.login());
         return;
     }
-    if (PW->text() == *stored) {
-        failures_.remove(room.toCaseFolded());
+    const bool administrator = program_.login().Label1->text() == Login::administratorWelcome;
+    switch (attempts_.attempt(room, PW->text(), *stored, administrator)) {
+    case engine::RoomPasswordAttempts::Outcome::Right:
         program_.login().showRoom(room);
         ui::handBack(this, &program_.login());
         return;
-    }
-    addpoint(*stored);
-}
-
-void EnterPW::addpoint(const QString& storedPassword)
-{
-    if (program_.login().Label1->text() == Login::administratorWelcome) {
-        PW->setText(storedPassword);
+    case engine::RoomPasswordAttempts::Outcome::Wrong:
+        addpoint(*stored, administrator);
+        return;
+    case engine::RoomPasswordAttempts::Outcome::Blocking:
+        dd();
         return;
     }
-    dd();
+}
+
+void EnterPW::addpoint(const QString& storedPassword, bool administrator)
+{
+    // An administrator is shown the password instead of being counted.
+    if (administrator)
+        PW->setText(storedPassword);
 }
 
 void EnterPW::dd()
 {
-    if (++failures_[Room->text().toCaseFolded()] < 3)
-        return;
-    const QString server = program_.server();
     try {
-        store::writeUserRecord(program_.store(), store::paths::userRecord(server, program_.loginName()),
-                               store::UserRecord::blocked());
+        engine::blockUser(program_.store(), program_.server(), program_.loginName());
     } catch (const store::StoreError& error) {
         // The block could not be stored; the program still ends, as the note promises.
         program_.dialogs().message(error.message(), ui::Buttons::Ok, ui::Icon::Critical);

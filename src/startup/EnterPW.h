@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QHash>
+#include "engine/RoomPassword.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -11,10 +12,9 @@ namespace app { class Program; }
 
 namespace startup {
 
-// The room password prompt. A right password enters the room named in its Room box; the third wrong
-// password in succession for one room, by a user who is not an administrator, blocks that user and
-// ends the program. Each room keeps its own count (names compared ignoring letter case, as the files
-// are) until a right password for that room: other rooms' prompts, cancelled or not, change nothing.
+// The room password prompt. A right password enters the room named in its Room box; a wrong one is
+// counted by the rule of engine::RoomPasswordAttempts, and the one that blocks the user ends the
+// program. Other rooms' prompts, cancelled or not, change no room's count.
 class EnterPW : public QWidget {
     Q_OBJECT
 public:
@@ -32,7 +32,7 @@ public:
 
     // Shows the prompt for `room`, the focus in PW.
     void ask(const QString& room);
-    int failures(const QString& room) const { return failures_.value(room.toCaseFolded()); }
+    int failures(const QString& room) const { return attempts_.failures(room); }
 
     void Command1_Click();
     void Command2_Click();
@@ -41,11 +41,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void addpoint(const QString& storedPassword);
+    void addpoint(const QString& storedPassword, bool administrator);
     void dd();
 
     app::Program& program_;
-    QHash<QString, int> failures_;  // wrong passwords per room, by the case-folded room name
+    engine::RoomPasswordAttempts attempts_;
 };
 
 } // namespace startup

@@ -6,6 +6,8 @@
 #include "store/StoreError.h"
 #include "store/Text.h"
 
+#include <utility>
+
 namespace store::rooms {
 
 namespace {
@@ -64,6 +66,35 @@ bool isJoinedOrLeftLine(const QString& line)
 QString memberEntry(const QString& nickname, const QString& loginName)
 {
     return nickname + QStringLiteral(" (") + loginName + QStringLiteral(")");
+}
+
+TranscriptLine parseTranscriptLine(const QString& line)
+{
+    using Kind = TranscriptLine::Kind;
+    if (line == clearedLine())
+        return {Kind::Cleared, {}, {}};
+    // Each kind's own line, made with a mark no nickname holds, gives the text around the nickname.
+    const QString mark(QChar(0));
+    for (const auto& [kind, format] : {std::pair{Kind::Joined, joinedLine(mark)}, std::pair{Kind::Left, leftLine(mark)},
+                                        std::pair{Kind::Created, createdLine(mark)}}) {
+        const QString before = format.section(mark, 0, 0);
+        const QString after = format.section(mark, 1);
+        if (line.size() > before.size() + after.size() && line.startsWith(before) && line.endsWith(after))
+            return {kind, line.mid(before.size(), line.size() - before.size() - after.size()), {}};
+    }
+    const QString separator = messageLine({}, {});
+    const qsizetype at = line.indexOf(separator);
+    if (at <= 0)
+        return {Kind::Message, {}, line};
+    return {Kind::Message, line.left(at), line.mid(at + separator.size())};
+}
+
+MemberEntry parseMemberEntry(const QString& entry)
+{
+    const qsizetype open = entry.lastIndexOf(QStringLiteral(" ("));
+    if (open <= 0 || !entry.endsWith(')'))
+        return {entry, {}};
+    return {entry.left(open), entry.mid(open + 2, entry.size() - open - 3)};
 }
 
 ListContent parseList(const QByteArray& bytes, const text::Codec& codec)

@@ -31,6 +31,23 @@ bool isJoinedOrLeftLine(const QString& line);
 // "Ann (jsmith)".
 QString memberEntry(const QString& nickname, const QString& loginName);
 
+// A transcript line read back: which of the five kinds it is, and its pieces. A line of no known
+// kind (written by hand, or by another program) is a message with no nickname.
+struct TranscriptLine {
+    enum class Kind { Message, Joined, Left, Created, Cleared };
+    Kind kind = Kind::Message;
+    QString nickname;
+    QString text;  // a message's text; empty for the other kinds
+};
+TranscriptLine parseTranscriptLine(const QString& line);
+
+// A member entry read back: nickname and login name; an entry of another form is all nickname.
+struct MemberEntry {
+    QString nickname;
+    QString loginName;
+};
+MemberEntry parseMemberEntry(const QString& entry);
+
 // The lines of a list up to its terminator. `terminated` is false when the file ended first.
 struct ListContent {
     QStringList items;

@@ -1,12 +1,11 @@
 #include "store/SmbFileSystem.h"
 
 #include "platform/KerberosTicket.h"
+#include "store/SmbClientLibrary.h"
 #include "store/StoreError.h"
 
 #include <QRegularExpression>
 #include <QUrl>
-
-#include <libsmbclient.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -101,6 +100,8 @@ QString reasonOf(int error, int timeoutMs)
         return QStringLiteral("the file is in use");
     case ENOSPC:
         return QStringLiteral("the share is full");
+    case ELIBACC:
+        return QStringLiteral("the SMB client library (libsmbclient.so.0) cannot be loaded");
     case ETIMEDOUT:
         return QStringLiteral("the share did not answer within %1 seconds").arg((timeoutMs + 999) / 1000);
     default:
@@ -124,7 +125,8 @@ void copyInto(char* out, int size, const QString& text)
 void authenticate(SMBCCTX* context, const char*, const char*, char* workgroup, int workgroupSize, char* user,
                   int userSize, char* password, int passwordSize)
 {
-    const auto* credentials = static_cast<const std::optional<SmbCredentials>*>(smbc_getOptionUserData(context));
+    const auto* credentials =
+        static_cast<const std::optional<SmbCredentials>*>(smbClient().smbc_getOptionUserData(context));
     const SmbCredentials given = credentials && *credentials ? **credentials : SmbCredentials{};
     if (!given.domain.isEmpty())
         copyInto(workgroup, workgroupSize, given.domain);
@@ -235,28 +237,32 @@ QString SmbFileSystem::shareKeyOf(const QString& machine, const QString& share, 
 
 SMBCCTX* SmbFileSystem::newContext(Options options, const std::optional<SmbCredentials>* login)
 {
-    SMBCCTX* context = smbc_new_context();
+    if (!loadSmbClient(nullptr)) {
+        errno = ELIBACC;
+        return nullptr;
+    }
+    SMBCCTX* context = smbClient().smbc_new_context();
     if (!context) {
         errno = errno ? errno : ENOMEM;
         return nullptr;
     }
-    smbc_setDebug(context, 0);
-    smbc_setFunctionAuthDataWithContext(context, authenticate);
-    smbc_setOptionUserData(context, const_cast<std::optional<SmbCredentials>*>(login));
+    smbClient().smbc_setDebug(context, 0);
+    smbClient().smbc_setFunctionAuthDataWithContext(context, authenticate);
+    smbClient().smbc_setOptionUserData(context, const_cast<std::optional<SmbCredentials>*>(login));
     // A refused name or password must be an error, never a quiet guest session.
-    smbc_setOptionNoAutoAnonymousLogin(context, true);
-    smbc_setOptionUseCCache(context, false);
+    smbClient().smbc_setOptionNoAutoAnonymousLogin(context, true);
+    smbClient().smbc_setOptionUseCCache(context, false);
     if (*login && (*login)->ticket) {
         // Given the ticket's holder and no password, libsmbclient takes the ticket from the
         // user's credential cache; it must not go on to try a password or guest in its place.
-        smbc_setOptionUseKerberos(context, true);
-        smbc_setOptionFallbackAfterKerberos(context, false);
+        smbClient().smbc_setOptionUseKerberos(context, true);
+        smbClient().smbc_setOptionFallbackAfterKerberos(context, false);
     }
-    smbc_setTimeout(context, options.timeoutMs);
-    smbc_setPort(context, options.port);
-    if (!smbc_init_context(context)) {
+    smbClient().smbc_setTimeout(context, options.timeoutMs);
+    smbClient().smbc_setPort(context, options.port);
+    if (!smbClient().smbc_init_context(context)) {
         const int error = errno;
-        smbc_free_context(context, 0);
+        smbClient().smbc_free_context(context, 0);
         errno = error;
         return nullptr;
     }
@@ -294,7 +300,7 @@ std::optional<QStringList> SmbFileSystem::piecesOf(const QString& path) const
 void SmbFileSystem::disconnect()
 {
     if (context_)
-        smbc_free_context(context_, 1);
+        smbClient().smbc_free_context(context_, 1);
     context_ = nullptr;
     connected_ = false;
     broken_ = false;
@@ -342,7 +348,7 @@ void SmbFileSystem::connect(const QString& action, const QString& path)
     credentials_ = logins_->known(shareKey_, machine_);
     if (credentials_ && credentials_->ticket) {
         openContext(action, path);
-        if (smbc_getFunctionStat(context_)(context_, shareUrl.constData(), &info) == 0) {
+        if (smbClient().smbc_getFunctionStat(context_)(context_, shareUrl.constData(), &info) == 0) {
             connected_ = true;
             return;
         }
@@ -357,7 +363,7 @@ void SmbFileSystem::connect(const QString& action, const QString& path)
     openContext(action, path);
 
     // Guests first; a share that refuses them is asked for a name and password once.
-    if (smbc_getFunctionStat(context_)(context_, shareUrl.constData(), &info) == 0) {
+    if (smbClient().smbc_getFunctionStat(context_)(context_, shareUrl.constData(), &info) == 0) {
         connected_ = true;
         return;
     }
@@ -371,13 +377,13 @@ void SmbFileSystem::connect(const QString& action, const QString& path)
         credentials_.reset();
         if (!remembered)
             throw StoreError::failed(action, displayPath(path), refusedReason);
-        smbc_getFunctionPurgeCachedServers(context_)(context_);
+        smbClient().smbc_getFunctionPurgeCachedServers(context_)(context_);
     }
     credentials_ = logins_->ask(shareKey_, QStringLiteral("\\\\") + machine_ + '\\' + share_);
     if (!credentials_)
         throw StoreError::failed(action, displayPath(path), QStringLiteral("the share lets no guests in"));
-    smbc_getFunctionPurgeCachedServers(context_)(context_);
-    if (smbc_getFunctionStat(context_)(context_, shareUrl.constData(), &info) == 0) {
+    smbClient().smbc_getFunctionPurgeCachedServers(context_)(context_);
+    if (smbClient().smbc_getFunctionStat(context_)(context_, shareUrl.constData(), &info) == 0) {
         connected_ = true;
         logins_->accepted(shareKey_);
         return;
@@ -387,17 +393,17 @@ void SmbFileSystem::connect(const QString& action, const QString& path)
         fail(action, path, again);
     logins_->refused(shareKey_);
     credentials_.reset();
-    smbc_getFunctionPurgeCachedServers(context_)(context_);
+    smbClient().smbc_getFunctionPurgeCachedServers(context_)(context_);
     throw StoreError::failed(action, displayPath(path), refusedReason);
 }
 
 std::optional<QStringList> SmbFileSystem::entriesOf(const char* folderUrl, bool filesOnly)
 {
-    SMBCFILE* dir = smbc_getFunctionOpendir(context_)(context_, folderUrl);
+    SMBCFILE* dir = smbClient().smbc_getFunctionOpendir(context_)(context_, folderUrl);
     if (!dir)
         return std::nullopt;
     QStringList names;
-    while (const smbc_dirent* entry = smbc_getFunctionReaddir(context_)(context_, dir)) {
+    while (const smbc_dirent* entry = smbClient().smbc_getFunctionReaddir(context_)(context_, dir)) {
         // Through a pointer: the array overload would take the declared length of one.
         const char* raw = entry->name;
         const QString name = QString::fromUtf8(raw);
@@ -407,7 +413,7 @@ std::optional<QStringList> SmbFileSystem::entriesOf(const char* folderUrl, bool 
             names << name;
     }
     const int error = errno;
-    smbc_getFunctionClosedir(context_)(context_, dir);
+    smbClient().smbc_getFunctionClosedir(context_)(context_, dir);
     errno = error;
     return names;
 }
@@ -437,7 +443,7 @@ bool SmbFileSystem::foldsCase()
             continue;
         struct stat info {};
         const QByteArray otherUrl = url({other}).toUtf8();
-        if (smbc_getFunctionStat(context_)(context_, otherUrl.constData(), &info) == 0)
+        if (smbClient().smbc_getFunctionStat(context_)(context_, otherUrl.constData(), &info) == 0)
             foldsCase_ = true;
         else if (errno == ENOENT || errno == ENOTDIR)
             foldsCase_ = false;
@@ -553,7 +559,7 @@ FileStamp SmbFileSystem::stamp(const QString& path)
     Call call(*this, QStringLiteral("look at"), path);
     struct stat info {};
     const int error = call.attempt([&](const char* url) {
-        return smbc_getFunctionStat(call.context())(call.context(), url, &info) == 0;
+        return smbClient().smbc_getFunctionStat(call.context())(call.context(), url, &info) == 0;
     });
     // EINVAL: a name the share refuses, or a file another client is deleting right now.
     if (error == ENOENT || error == ENOTDIR || error == EINVAL)
@@ -575,7 +581,7 @@ bool SmbFileSystem::folderExists(const QString& path)
     Call call(*this, QStringLiteral("look at"), path);
     struct stat info {};
     const int error = call.attempt([&](const char* url) {
-        return smbc_getFunctionStat(call.context())(call.context(), url, &info) == 0;
+        return smbClient().smbc_getFunctionStat(call.context())(call.context(), url, &info) == 0;
     });
     if (error == ENOENT || error == ENOTDIR || error == EINVAL)
         return false;
@@ -588,7 +594,7 @@ void SmbFileSystem::createFolder(const QString& path)
 {
     Call call(*this, QStringLiteral("create the folder"), path);
     const int error = call.attempt([&](const char* url) {
-        return smbc_getFunctionMkdir(call.context())(call.context(), url, 0777) == 0;
+        return smbClient().smbc_getFunctionMkdir(call.context())(call.context(), url, 0777) == 0;
     });
     if (error == ENOENT)
         call.fail(QStringLiteral("its parent folder does not exist"));
@@ -600,7 +606,7 @@ SMBCFILE* SmbFileSystem::openForReading(Call& call)
 {
     SMBCFILE* file = nullptr;
     const int error = call.attempt([&](const char* url) {
-        file = smbc_getFunctionOpen(call.context())(call.context(), url, O_RDONLY, 0);
+        file = smbClient().smbc_getFunctionOpen(call.context())(call.context(), url, O_RDONLY, 0);
         return file != nullptr;
     });
     // EINVAL: as for a stamp, a file another client is deleting right now.
@@ -623,7 +629,8 @@ QByteArray SmbFileSystem::readOpen(Call& call, SMBCFILE* file, qint64 maxBytes)
             break;
         const qsizetype had = bytes.size();
         bytes.resize(had + wanted);
-        const ssize_t got = smbc_getFunctionRead(call.context())(call.context(), file, bytes.data() + had, size_t(wanted));
+        const ssize_t got =
+            smbClient().smbc_getFunctionRead(call.context())(call.context(), file, bytes.data() + had, size_t(wanted));
         if (got < 0) {
             const int readError = errno;
             closeFile(call, file);
@@ -646,13 +653,13 @@ QByteArray SmbFileSystem::readOpen(Call& call, SMBCFILE* file, qint64 maxBytes)
 
 void SmbFileSystem::closeFile(Call& call, SMBCFILE* file)
 {
-    smbc_getFunctionClose(call.context())(call.context(), file);
+    smbClient().smbc_getFunctionClose(call.context())(call.context(), file);
 }
 
 FileStamp SmbFileSystem::stampOpen(Call& call, SMBCFILE* file)
 {
     struct stat info {};
-    if (smbc_getFunctionFstat(call.context())(call.context(), file, &info) != 0) {
+    if (smbClient().smbc_getFunctionFstat(call.context())(call.context(), file, &info) != 0) {
         const int error = errno;
         closeFile(call, file);
         call.fail(error);
@@ -705,7 +712,8 @@ int writeAll(SMBCCTX* context, SMBCFILE* file, const QByteArray& bytes)
     qsizetype written = 0;
     while (written < bytes.size()) {
         const ssize_t put =
-            smbc_getFunctionWrite(context)(context, file, bytes.constData() + written, size_t(bytes.size() - written));
+            smbClient().smbc_getFunctionWrite(context)(context, file, bytes.constData() + written,
+                                                       size_t(bytes.size() - written));
         if (put <= 0)
             return put < 0 && errno ? errno : EIO;
         written += put;
@@ -718,7 +726,7 @@ int writeWhole(SMBCCTX* context, SMBCFILE* file, const QByteArray& bytes)
 {
     if (const int error = writeAll(context, file, bytes))
         return error;
-    if (smbc_getFunctionFtruncate(context)(context, file, bytes.size()) != 0)
+    if (smbClient().smbc_getFunctionFtruncate(context)(context, file, bytes.size()) != 0)
         return errno ? errno : EIO;
     return 0;
 }
@@ -735,13 +743,14 @@ void SmbFileSystem::replace(const QString& path, const QByteArray& bytes)
     QStringList found;
     int error = call.attempt(
         [&](const char* url) {
-            file = smbc_getFunctionOpen(call.context())(call.context(), url, O_WRONLY, 0);
+            file = smbClient().smbc_getFunctionOpen(call.context())(call.context(), url, O_WRONLY, 0);
             return file != nullptr;
         },
         &found);
     if (error == ENOENT) {
         const QByteArray url = call.url(found).toUtf8();
-        file = smbc_getFunctionOpen(call.context())(call.context(), url.constData(), O_WRONLY | O_CREAT, 0666);
+        file = smbClient().smbc_getFunctionOpen(call.context())(call.context(), url.constData(), O_WRONLY | O_CREAT,
+                                                                0666);
         error = file ? 0 : errno;
         if (error == ENOENT || error == ENOTDIR)
             call.fail(QStringLiteral("its folder does not exist"));
@@ -749,7 +758,7 @@ void SmbFileSystem::replace(const QString& path, const QByteArray& bytes)
     if (error)
         call.fail(error);
     error = writeWhole(call.context(), file, bytes);
-    const bool closed = smbc_getFunctionClose(call.context())(call.context(), file) == 0;
+    const bool closed = smbClient().smbc_getFunctionClose(call.context())(call.context(), file) == 0;
     if (!error && !closed)
         error = errno ? errno : EIO;
     if (error)
@@ -761,7 +770,7 @@ void SmbFileSystem::changeExisting(const QString& path, const std::function<int(
     Call call(*this, QStringLiteral("write"), path);
     SMBCFILE* file = nullptr;
     int error = call.attempt([&](const char* url) {
-        file = smbc_getFunctionOpen(call.context())(call.context(), url, O_WRONLY, 0);
+        file = smbClient().smbc_getFunctionOpen(call.context())(call.context(), url, O_WRONLY, 0);
         return file != nullptr;
     });
     if (error == ENOENT || error == ENOTDIR)
@@ -772,11 +781,11 @@ void SmbFileSystem::changeExisting(const QString& path, const std::function<int(
         // The last look at the lock, as close to the write as can be.
         watch(true);
     } catch (const StoreError&) {
-        smbc_getFunctionClose(call.context())(call.context(), file);
+        smbClient().smbc_getFunctionClose(call.context())(call.context(), file);
         throw;
     }
     error = change(call.context(), file);
-    const bool closed = smbc_getFunctionClose(call.context())(call.context(), file) == 0;
+    const bool closed = smbClient().smbc_getFunctionClose(call.context())(call.context(), file) == 0;
     if (!error && !closed)
         error = errno ? errno : EIO;
     if (error)
@@ -786,7 +795,7 @@ void SmbFileSystem::changeExisting(const QString& path, const std::function<int(
 void SmbFileSystem::writeAt(const QString& path, qint64 offset, const QByteArray& bytes)
 {
     changeExisting(path, [&](SMBCCTX* context, SMBCFILE* file) {
-        if (smbc_getFunctionLseek(context)(context, file, offset, SEEK_SET) < 0)
+        if (smbClient().smbc_getFunctionLseek(context)(context, file, offset, SEEK_SET) < 0)
             return errno ? errno : EIO;
         return writeAll(context, file, bytes);
     });
@@ -795,7 +804,7 @@ void SmbFileSystem::writeAt(const QString& path, qint64 offset, const QByteArray
 void SmbFileSystem::resize(const QString& path, qint64 size)
 {
     changeExisting(path, [&](SMBCCTX* context, SMBCFILE* file) {
-        return smbc_getFunctionFtruncate(context)(context, file, size) == 0 ? 0 : (errno ? errno : EIO);
+        return smbClient().smbc_getFunctionFtruncate(context)(context, file, size) == 0 ? 0 : (errno ? errno : EIO);
     });
 }
 
@@ -806,7 +815,8 @@ bool SmbFileSystem::createExclusive(const QString& path, const QByteArray& bytes
     QStringList used;
     int error = call.attempt(
         [&](const char* url) {
-            file = smbc_getFunctionOpen(call.context())(call.context(), url, O_WRONLY | O_CREAT | O_EXCL, 0666);
+            file = smbClient().smbc_getFunctionOpen(call.context())(call.context(), url,
+                                                                    O_WRONLY | O_CREAT | O_EXCL, 0666);
             return file != nullptr;
         },
         &used);
@@ -819,12 +829,12 @@ bool SmbFileSystem::createExclusive(const QString& path, const QByteArray& bytes
     if (error)
         call.fail(error);
     error = writeWhole(call.context(), file, bytes);
-    const bool closed = smbc_getFunctionClose(call.context())(call.context(), file) == 0;
+    const bool closed = smbClient().smbc_getFunctionClose(call.context())(call.context(), file) == 0;
     if (!error && !closed)
         error = errno ? errno : EIO;
     if (error) {
         const QByteArray url = call.url(used).toUtf8();
-        smbc_getFunctionUnlink(call.context())(call.context(), url.constData());
+        smbClient().smbc_getFunctionUnlink(call.context())(call.context(), url.constData());
         call.fail(error);
     }
     return true;
@@ -836,13 +846,13 @@ void SmbFileSystem::deleteFile(const QString& path)
     struct stat info {};
     const int error = call.attempt([&](const char* url) {
         // Only a file: a folder of that name is not what the caller means.
-        if (smbc_getFunctionStat(call.context())(call.context(), url, &info) != 0)
+        if (smbClient().smbc_getFunctionStat(call.context())(call.context(), url, &info) != 0)
             return false;
         if (!S_ISREG(info.st_mode)) {
             errno = EISDIR;
             return false;
         }
-        return smbc_getFunctionUnlink(call.context())(call.context(), url) == 0;
+        return smbClient().smbc_getFunctionUnlink(call.context())(call.context(), url) == 0;
     });
     if (error == ENOENT || error == ENOTDIR)
         call.fail(QStringLiteral("the file does not exist"));
