@@ -3,6 +3,7 @@
 #include "store/Backends.h"
 
 #include <QFileSystemWatcher>
+#include <QCoreApplication>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -38,8 +39,9 @@ public:
     // Every folder is being watched now.
     bool watching() const { return watching_; }
 
-    // The helper program: $PARLO_WATCH_HELPER, else parlo-watch beside the running program.
-    static QString helperPath();
+    // The helper program: $PARLO_WATCH_HELPER, else parlo-watch in the installed helpers' folder
+    // or, in a build folder, beside the running program.
+    static QString helperPath(const QString& programFolder = QCoreApplication::applicationDirPath());
     // The helper processes running now (tests end them to see the watch recover).
     QList<qint64> helperProcessIds() const;
 
