@@ -3,7 +3,8 @@
 #   deps.sh run      what building and running Parlo need
 #   deps.sh package  that, and what building its Debian package needs
 #   deps.sh test     all that, and what the tests need: the Samba server, GoogleTest, a virtual
-#                    display, the desktop files' checkers and a message bus of their own
+#                    display, the desktop files' and the package's checkers (lintian) and a
+#                    message bus of their own
 # The samba package starts the system's own smbd (on port 445, for good, on a systemd machine), so
 # only the test run installs it.
 set -euo pipefail
@@ -19,7 +20,7 @@ test_packages=(
   libgtest-dev locales
   espeak-ng
   xvfb xauth xdotool imagemagick
-  desktop-file-utils appstream groff-base
+  desktop-file-utils appstream groff-base lintian
   dbus-daemon
 )
 case ${1:-} in
