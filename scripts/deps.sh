@@ -10,7 +10,7 @@
 set -euo pipefail
 run_packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-svg-dev libgl-dev libxcb1-dev qtkeychain-qt6-dev
+  qt6-base-dev qt6-svg-dev qt6-l10n-tools qt6-tools-dev libgl-dev libxcb1-dev qtkeychain-qt6-dev
   libsmbclient-dev libkrb5-dev libespeak-ng-dev qt6-wayland
   fonts-dejavu-core
 )
