@@ -23,7 +23,8 @@ dpkg-deb -x "$deb" "$scratch/root"
 root=$scratch/root/usr
 # Everything under share/ in the sources, in its place.
 share=$(cd "$(dirname "$0")/../share" && pwd)
-expected=(bin/parlo bin/parlo-cli libexec/parlo/parlo-watch share/doc/parlo/copyright share/doc/parlo/changelog.gz)
+expected=(bin/parlo bin/parlo-cli libexec/parlo/parlo-watch share/doc/parlo/copyright share/doc/parlo/changelog.gz
+  share/lintian/overrides/parlo)
 while IFS= read -r file; do expected+=("share/$file"); done < <(cd "$share" && find applications metainfo icons -type f)
 while IFS= read -r file; do expected+=("share/$file.gz"); done < <(cd "$share" && find man -type f)
 while IFS= read -r file; do expected+=("share/parlo/$file"); done < <(cd "$share" && find characters -type f)

@@ -2,8 +2,8 @@
 
 #include "store/Backends.h"
 
-#include <QFileSystemWatcher>
 #include <QCoreApplication>
+#include <QFileSystemWatcher>
 #include <QObject>
 #include <QString>
 #include <QStringList>
