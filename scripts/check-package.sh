@@ -42,7 +42,8 @@ lintian --pedantic --display-info --fail-on error,warning "$deb" >"$scratch/lint
 cat "$scratch/lintian.log" "$scratch/lintian.err" | grep -v "running with root privileges" || true
 allowed_hardening=none
 [[ $(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt") == Debug ]] && allowed_hardening=hardening-no-fortify-functions
-if ((lintian_failed)) || grep -E '^I: [^ ]+ hardening-' "$scratch/lintian.log" | grep -vq " $allowed_hardening "; then
+missing_hardening=$(grep -E '^I: [^ ]+ hardening-' "$scratch/lintian.log" | grep -v " $allowed_hardening " || true)
+if ((lintian_failed)) || [[ -n $missing_hardening ]]; then
   fail "lintian finds the faults above"
 fi
 
