@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a configured build folder into <build folder>/package, unpacks it
 # into a scratch root and checks it there: it holds the program, the characters and what the desktop
-# needs, its dependencies can be met on this machine, and the program it holds answers --version
-# without a display. The machine's own installation is left as it is.
+# needs, lintian finds nothing wrong with it, its dependencies can be met on this machine, and the
+# programs it holds answer without a display. The machine's own installation is left as it is.
 #   check-package.sh <build folder>
 set -euo pipefail
 (($# == 1)) || { echo "usage: $0 <build folder>" >&2; exit 2; }
@@ -23,12 +23,29 @@ dpkg-deb -x "$deb" "$scratch/root"
 root=$scratch/root/usr
 # Everything under share/ in the sources, in its place.
 share=$(cd "$(dirname "$0")/../share" && pwd)
-expected=(bin/parlo bin/parlo-cli bin/parlo-watch share/doc/parlo/copyright)
-while IFS= read -r file; do expected+=("share/$file"); done < <(cd "$share" && find applications metainfo icons man -type f)
+expected=(bin/parlo bin/parlo-cli libexec/parlo/parlo-watch share/doc/parlo/copyright share/doc/parlo/changelog.gz
+  share/lintian/overrides/parlo)
+while IFS= read -r file; do expected+=("share/$file"); done < <(cd "$share" && find applications metainfo icons -type f)
+while IFS= read -r file; do expected+=("share/$file.gz"); done < <(cd "$share" && find man -type f)
 while IFS= read -r file; do expected+=("share/parlo/$file"); done < <(cd "$share" && find characters -type f)
 for file in "${expected[@]}"; do
   [[ -f $root/$file ]] || fail "holds no /usr/$file"
 done
+
+[[ ! -e $root/bin/parlo-watch ]] || fail "holds the helper parlo-watch among the commands"
+
+# Debian's own checks: no error and no warning. Of the info-level ones, a missing hardening flag
+# fails too; only the checked string functions (fortify) need optimisation, so a Debug build goes
+# without them.
+lintian_failed=0
+lintian --pedantic --display-info --fail-on error,warning "$deb" >"$scratch/lintian.log" 2>"$scratch/lintian.err" || lintian_failed=1
+cat "$scratch/lintian.log" "$scratch/lintian.err" | grep -v "running with root privileges" || true
+allowed_hardening=none
+[[ $(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt") == Debug ]] && allowed_hardening=hardening-no-fortify-functions
+missing_hardening=$(grep -E '^I: [^ ]+ hardening-' "$scratch/lintian.log" | grep -v " $allowed_hardening " || true)
+if ((lintian_failed)) || [[ -n $missing_hardening ]]; then
+  fail "lintian finds the faults above"
+fi
 
 # Found by dpkg-shlibdeps from the program's libraries, and all to be had here.
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -45,4 +62,7 @@ version=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/bin/parlo"
 cli_version=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/bin/parlo-cli" --version)
 [[ $cli_version == "parlo-cli "* ]] || fail "parlo-cli answered --version with: $cli_version"
 if ldd "$root/bin/parlo-cli" | grep -q Widgets; then fail "parlo-cli links a widget library"; fi
+# Run by hand, the helper says what it is for.
+helper_says=$("$root/libexec/parlo/parlo-watch" --help 2>&1) && fail "parlo-watch --help succeeded"
+[[ $helper_says == "parlo-watch is a helper of Parlo"* ]] || fail "parlo-watch run by hand said: $helper_says"
 echo "package $deb: complete, installable here; $version"

@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include <QCoreApplication>
+
 #include <cstdio>
 
 namespace app {
@@ -64,20 +66,21 @@ CommandLine parseCommandLine(const QStringList& arguments)
             continue;
         }
         if (!argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-") || argument == QLatin1String("--"))
-            return refusal(QStringLiteral("unexpected argument '%1'").arg(argument));
+            return refusal(QCoreApplication::translate("app::CommandLine", "unexpected argument '%1'").arg(argument));
 
         const QString bare = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
         const qsizetype equals = bare.indexOf(QLatin1Char('='));
         const ToolkitOption* option = toolkitOption(equals < 0 ? bare : bare.left(equals));
         if (!option)
-            return refusal(QStringLiteral("unknown option '%1'").arg(argument));
+            return refusal(QCoreApplication::translate("app::CommandLine", "unknown option '%1'").arg(argument));
         if (!option->takesValue) {
             if (equals >= 0)
-                return refusal(QStringLiteral("option '%1' takes no value").arg(argument.left(argument.indexOf(QLatin1Char('=')))));
+                return refusal(QCoreApplication::translate("app::CommandLine", "option '%1' takes no value")
+                                   .arg(argument.left(argument.indexOf(QLatin1Char('=')))));
             continue;
         }
         if (equals < 0 && ++i >= arguments.size())
-            return refusal(QStringLiteral("option '%1' needs a value").arg(argument));
+            return refusal(QCoreApplication::translate("app::CommandLine", "option '%1' needs a value").arg(argument));
     }
     if (help)
         result.action = CommandLine::Action::ShowHelp;
@@ -104,7 +107,8 @@ int answerCommandLine(const CommandLine& commandLine)
         print(stdout, versionText());
         return 0;
     case CommandLine::Action::Refuse:
-        print(stderr, QStringLiteral("parlo: %1\nTry 'parlo --help' for more information.\n").arg(commandLine.error));
+        print(stderr, QStringLiteral("parlo: %1\n").arg(commandLine.error) +
+                          QCoreApplication::translate("app::CommandLine", "Try 'parlo --help' for more information.\n"));
         return 2;
     case CommandLine::Action::Run:
         break;
@@ -119,7 +123,8 @@ QString versionText()
 
 QString helpText()
 {
-    return QStringLiteral(
+    return QCoreApplication::translate(
+        "app::CommandLine",
         "Usage: parlo [--new-instance]\n"
         "Chat rooms for an office network, kept in shared folders.\n"
         "\n"

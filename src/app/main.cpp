@@ -4,6 +4,7 @@
 #include "app/SingleInstance.h"
 #include "platform/Locations.h"
 #include "platform/LoginName.h"
+#include "platform/Translations.h"
 
 #include <QApplication>
 
@@ -13,10 +14,15 @@ int main(int argc, char* argv[])
 {
     // Before QApplication, which needs a display: --help and --version answer without one.
     const app::CommandLine commandLine = app::parseCommandLine(argc, argv);
-    if (commandLine.action != app::CommandLine::Action::Run)
-        return app::answerCommandLine(commandLine);
+    if (commandLine.action != app::CommandLine::Action::Run) {
+        QCoreApplication answering(argc, argv);  // for the translation only: needs no display
+        platform::installTranslation(answering);
+        // Read again, so that a refusal is worded in the language just installed.
+        return app::answerCommandLine(app::parseCommandLine(argc, argv));
+    }
 
     QApplication application(argc, argv);
+    platform::installTranslation(application);
     app::presentToDesktop();
 
     // Without a private folder nothing keeps copies apart, and Parlo simply starts.

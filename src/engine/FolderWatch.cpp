@@ -78,12 +78,17 @@ bool FolderWatch::concerns(const store::StorePath& path, const QString& fileName
     return fileName.isEmpty() || named(path) || named(store::Store::pendingFileOf(path));
 }
 
-QString FolderWatch::helperPath()
+QString FolderWatch::helperPath(const QString& programFolder)
 {
     const QString given = qEnvironmentVariable("PARLO_WATCH_HELPER");
     if (!given.isEmpty())
         return given;
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/parlo-watch");
+    // Installed, helpers have a folder of their own (PARLO_HELPERS_FROM_PROGRAMS leads there from
+    // the programs' folder); in a build folder the helper is built beside the programs.
+    const QString installed = programFolder + QStringLiteral("/" PARLO_HELPERS_FROM_PROGRAMS "/parlo-watch");
+    if (QFileInfo(installed).isExecutable())
+        return QDir::cleanPath(installed);
+    return programFolder + QStringLiteral("/parlo-watch");
 }
 
 QList<qint64> FolderWatch::helperProcessIds() const

@@ -3,6 +3,7 @@
 #include "platform/FolderNotification.h"
 #include "store/Backends.h"
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -51,8 +52,9 @@ public:
     // without kernel change notification).
     static bool concerns(const store::StorePath& path, const QString& fileName);
 
-    // The helper program: $PARLO_WATCH_HELPER, else parlo-watch beside the running program.
-    static QString helperPath();
+    // The helper program: $PARLO_WATCH_HELPER, else parlo-watch in the installed helpers' folder
+    // or, in a build folder, beside the running program.
+    static QString helperPath(const QString& programFolder = QCoreApplication::applicationDirPath());
     // The helper processes running now (tests end them to see the watch recover).
     QList<qint64> helperProcessIds() const;
 

@@ -64,13 +64,28 @@ int onNotify(const smbc_notify_callback_action* actions, size_t count, void* dat
     return watching.ended ? 1 : 0;
 }
 
+// Said to a person who runs the helper by hand: it takes its request from a program, not from them.
+int explainUse()
+{
+    std::fputs("parlo-watch is a helper of Parlo and parlo-cli, not a command to run by hand.\n"
+               "They start it to learn at once when a folder of a network share changes: it reads\n"
+               "which folder to watch, and the login for it, from its standard input, and tells of\n"
+               "each change on its standard output, until its input closes.\n",
+               stderr);
+    return 2;
+}
+
 } // namespace
 
-int main()
+int main(int argc, char**)
 {
+    if (argc > 1 || isatty(STDIN_FILENO))
+        return explainUse();
     const std::optional<engine::WatchRequest> request = engine::WatchRequest::read(stdin);
-    if (!request)
+    if (!request) {
+        explainUse();
         return fail(QStringLiteral("the request cannot be read"), EINVAL);
+    }
 
     SMBCCTX* context = store::SmbFileSystem::newContext(request->options, &request->login);
     if (!context)

@@ -27,6 +27,7 @@ QProcessEnvironment ProgramProcess::environment() const
     environment.insert(QStringLiteral("HOME"), home_.path());
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.path() + QStringLiteral("/config"));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home_.path() + QStringLiteral("/runtime"));
+    environment.insert(variables_);
     return environment;
 }
 

@@ -27,11 +27,14 @@ public:
     QProcess& start(const QStringList& arguments = {});
     // The private folder the copies of this test use.
     QString privateFolder() const;
+    // Sets a variable of the environment of the copies started from now on.
+    void setVariable(const QString& name, const QString& value) { variables_.insert(name, value); }
 
 private:
     QProcessEnvironment environment() const;
 
     QString program_;
     QTemporaryDir home_;
+    QProcessEnvironment variables_;
     std::vector<std::unique_ptr<QProcess>> running_;
 };
