@@ -2,6 +2,7 @@
 
 #include "store/HelperFiles.h"
 #include "store/StoreError.h"
+#include "store/WritePause.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -125,8 +126,10 @@ void FileLock::confirm()
                                      QStringLiteral("another client took over its lock while this one was held up"));
         // An answer that was long in coming may be old news: this process may have been stopped
         // while it waited, long enough for the lock to be broken. Only a fresh one counts.
-        if (asked.elapsed() < timing_.staleAfterMs / 4)
+        if (asked.elapsed() < timing_.staleAfterMs / 4) {
+            writepause::at(writepause::Point::LockChecked);
             return;
+        }
     }
 }
 

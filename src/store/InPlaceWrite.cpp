@@ -2,6 +2,7 @@
 
 #include "store/HelperFiles.h"
 #include "store/StoreError.h"
+#include "store/WritePause.h"
 
 #include <QCryptographicHash>
 
@@ -100,6 +101,7 @@ void write(FileSystem& fs, FileLock& lock, const QString& path, const QByteArray
                                      QStringLiteral("another client writes it without its lock"));
         created = true;
         putChunks(fs, lock, pending, head.size(), pendingFile.mid(head.size()));
+        writepause::at(writepause::Point::PendingComplete);
         if (!old.exists && !fs.createExclusive(path, {}))
             throw StoreError::failed(QStringLiteral("write"), fs.displayPath(path),
                                      QStringLiteral("another client created it at the same time"));

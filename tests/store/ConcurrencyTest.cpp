@@ -9,6 +9,8 @@
 #include "store/Text.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QThread>
 #include <QProcess>
@@ -70,11 +72,17 @@ int expectTold(const QList<QByteArray>& lines, const QHash<QString, Outcomes>& t
 
 class ConcurrencyTest : public StoreTest {
 protected:
-    void startWorker(QProcess& worker, const QString& nickname, int count, int staleMs = 0)
+    // `stopAt`: where the worker stops itself (see PrependWorker.cpp).
+    void startWorker(QProcess& worker, const QString& nickname, int count, int staleMs = 0, const QString& stopAt = {})
     {
         QStringList args{server(), "Race", nickname, QString::number(count)};
         if (staleMs)
             args << QString::number(staleMs);
+        if (!stopAt.isEmpty()) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert("PARLO_TEST_STOP_AT", stopAt);
+            worker.setProcessEnvironment(environment);
+        }
         worker.start(PARLO_PREPEND_WORKER, args);
         ASSERT_TRUE(worker.waitForStarted());
     }
@@ -176,6 +184,67 @@ TEST_P(ConcurrencyTest, AHolderStoppedPastTheStaleTimeLosesNoLine)
     EXPECT_EQ(lost, 0);
     EXPECT_EQ(lines.last(), " -- Chatroom created by Ann --");
     EXPECT_EQ(env->rawList("Chat/Rooms"), QStringList{"Race.txt"});
+}
+
+// Whether the process is stopped (by a signal), as the kernel tells.
+bool isStopped(qint64 pid)
+{
+    QFile status(QString("/proc/%1/stat").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = status.readAll();
+    const qsizetype afterName = line.lastIndexOf(')');
+    return afterName > 0 && line.mid(afterName + 2, 1) == "T";
+}
+
+// A writer stopped at each point of its write after its lock was last found its own (a stopped
+// process, a suspended laptop) and resumed once others broke its lock and posted: it writes nothing
+// over their lines, its pending file is never carried out over content it did not read, and it
+// tells the truth about its own post.
+TEST_P(ConcurrencyTest, AWriterStoppedAtEachPointOfItsWriteWritesNothingOverOthersLines)
+{
+    constexpr int staleMs = 500, writers = 3, perWriter = 3;
+    const QStringList stopPoints{"lock-checked:1", "lock-checked:2", "lock-checked:3", "pending-complete:1"};
+    ASSERT_TRUE(rooms::createRoom(*store, server(), "Race", "Ann", {}));
+    store->setTiming({.readAttempts = 20, .readRetryMs = 25, .lock = {staleMs, 8 * staleMs, 10, staleMs / 5}});
+    QHash<QString, Outcomes> told;
+    int stoppedWriters = 0;
+    for (int point = 0; point < stopPoints.size(); ++point) {
+        const QString stoppedName = QString("S%1").arg(point);
+        QProcess stopped;
+        startWorker(stopped, stoppedName, 1, staleMs, stopPoints[point]);
+        QElapsedTimer waited;
+        waited.start();
+        while (!isStopped(stopped.processId()) && stopped.state() == QProcess::Running && waited.elapsed() < 20000)
+            stopped.waitForFinished(5);
+        if (stopped.state() == QProcess::Running) {
+            ASSERT_TRUE(isStopped(stopped.processId())) << stopPoints[point].toStdString() << ": never stopped";
+            ++stoppedWriters;
+            std::vector<std::unique_ptr<QProcess>> others;
+            for (int w = 0; w < writers; ++w) {
+                others.push_back(std::make_unique<QProcess>());
+                startWorker(*others.back(), QString("%1W%2").arg(stoppedName).arg(w), perWriter, staleMs);
+            }
+            for (int w = 0; w < writers; ++w) {
+                ASSERT_TRUE(others[w]->waitForFinished(120000));
+                told[QString("%1W%2").arg(stoppedName).arg(w)] = outcomesOf(*others[w]);
+            }
+            ::kill(stopped.processId(), SIGCONT);
+        }
+        if (stopped.state() != QProcess::NotRunning) {
+            ASSERT_TRUE(stopped.waitForFinished(60000));
+        }
+        told[stoppedName] = outcomesOf(stopped);
+        // The next writer finds what the stopped one left and settles it.
+        rooms::addTranscriptLine(*store, server(), "Race", rooms::messageLine(QString("N%1").arg(point), "0"));
+        told[QString("N%1").arg(point)].ok.insert(0);
+        const QList<QByteArray> lines = text::lines(env->rawRead("Chat/Rooms/Race.txt"));
+        ASSERT_EQ(expectTold(lines, told), 0) << "stopped at " << stopPoints[point].toStdString();
+        ASSERT_EQ(lines.last(), " -- Chatroom created by Ann --") << "stopped at " << stopPoints[point].toStdString();
+        ASSERT_EQ(env->rawList("Chat/Rooms"), QStringList{"Race.txt"}) << "stopped at " << stopPoints[point].toStdString();
+    }
+    // A folder replaced by renaming checks its lock twice and makes no pending file.
+    EXPECT_GE(stoppedWriters, 2);
 }
 
 // A backend that holds its client up once, right before the first write to a transcript, for

@@ -5,15 +5,39 @@
 // Prints one line per post, as soon as it is known: "ok <n>", "failed <n> <message>", or
 // "unknown <n> <message>" for a post that may or may not have been saved.
 // A stale time shorter than the program's lets a test wait less for a lock it killed the holder of.
+// PARLO_TEST_STOP_AT=<point>:<n> ("lock-checked" or "pending-complete") stops the worker (SIGSTOP)
+// the n-th time its writes pass that point (see store/WritePause.h), for a test to resume it.
 #include "store/RoomFiles.h"
 #include "store/Store.h"
 #include "store/StoreError.h"
+#include "store/WritePause.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 
 #include <algorithm>
 #include <cstdio>
+
+#include <signal.h>
+
+namespace {
+
+// See PARLO_TEST_STOP_AT above.
+void stopAtTheAskedPoint()
+{
+    const QStringList asked = qEnvironmentVariable("PARLO_TEST_STOP_AT").split(':');
+    if (asked.size() != 2)
+        return;
+    const store::writepause::Point point = asked[0] == "pending-complete" ? store::writepause::Point::PendingComplete
+                                                                          : store::writepause::Point::LockChecked;
+    const int nth = asked[1].toInt();
+    store::writepause::setHook([point, nth, passed = 0](store::writepause::Point reached) mutable {
+        if (reached == point && ++passed == nth)
+            ::raise(SIGSTOP);
+    });
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -35,6 +59,7 @@ int main(int argc, char* argv[])
         timing.lock.refreshMs = std::min(timing.lock.refreshMs, timing.lock.staleAfterMs / 5);
         shared.setTiming(timing);
     }
+    stopAtTheAskedPoint();
     const int count = args[4].toInt();
     for (int i = 0; i < count; ++i) {
         try {
