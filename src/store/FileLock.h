@@ -38,6 +38,9 @@ public:
     // Throws StoreError, naming the target, when the lock is no longer this holder's.
     void confirm();
 
+    // The random token that tells this holder's lock from any other.
+    const QByteArray& token() const { return token_; }
+
     // The lock file that guards `target`; one name for every letter-case form of the target.
     static QString lockPathFor(const QString& target);
 

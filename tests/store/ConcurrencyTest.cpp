@@ -269,7 +269,10 @@ public:
     void deleteFile(const QString& path) override { inner_.deleteFile(path); }
     QStringList listFiles(const QString& folder) override { return inner_.listFiles(folder); }
     bool replacesAtomically() const override { return inner_.replacesAtomically(); }
-    void resize(const QString& path, qint64 size) override { inner_.resize(path, size); }
+    FileStamp resize(const QString& path, qint64 size, const std::optional<FileStamp>& expected) override
+    {
+        return inner_.resize(path, size, expected);
+    }
     void setWatch(Watch watch) override
     {
         FileSystem::setWatch(watch);
@@ -280,10 +283,11 @@ public:
         holdUp(path);
         inner_.replace(path, bytes);
     }
-    void writeAt(const QString& path, qint64 offset, const QByteArray& bytes) override
+    FileStamp writeAt(const QString& path, qint64 offset, const QByteArray& bytes,
+                      const std::optional<FileStamp>& expected) override
     {
         holdUp(path);
-        inner_.writeAt(path, offset, bytes);
+        return inner_.writeAt(path, offset, bytes, expected);
     }
 
 private:
