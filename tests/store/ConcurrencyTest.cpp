@@ -3,11 +3,13 @@
 #include "StoreEnvironment.h"
 
 #include "store/FileLock.h"
+#include "store/InPlaceWrite.h"
 #include "store/LocalFileSystem.h"
 #include "store/RoomFiles.h"
 #include "store/StoreError.h"
 #include "store/Text.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcessEnvironment>
@@ -21,6 +23,7 @@
 #include <thread>
 
 #include <signal.h>
+#include <sys/resource.h>
 
 using namespace store;
 
@@ -245,6 +248,53 @@ TEST_P(ConcurrencyTest, AWriterStoppedAtEachPointOfItsWriteWritesNothingOverOthe
     }
     // A folder replaced by renaming checks its lock twice and makes no pending file.
     EXPECT_GE(stoppedWriters, 2);
+}
+
+// Pending files planted beside a transcript (by a user of the share, or left by an earlier version):
+// a writer whose memory is bounded, as every machine's is, reads each no further than it may be
+// long, drops it and posts; none is carried out over the transcript.
+TEST_P(ConcurrencyTest, APlantedPendingFileIsDroppedNeverTrusted)
+{
+    const QByteArray old = rooms::createdLine("Ann").toUtf8() + "\r\n";
+    const QByteArray planted = "X -- planted\r\n";
+    struct Case {
+        const char* name;
+        QByteArray start;
+        qint64 size;  // beyond `start`: a sparse file
+    };
+    const Case cases[] = {
+        {"an earlier version's, said to hold 3 GB", "PARLO-PENDING 1 3000000000 00\r\n", 3'000'000'040},
+        {"said to hold 3 GB", "PARLO-PENDING 2 0123456789abcdef 100 3000000000\r\n", 3'000'000'150},
+        {"an earlier version's, complete, of other content",
+         "PARLO-PENDING 1 " + QByteArray::number(planted.size()) + ' ' +
+             QCryptographicHash::hash(planted, QCryptographicHash::Sha256).toHex() + "\r\n" + planted,
+         0},
+    };
+    const QString pending =
+        inplace::pendingPathFor("\\Chat\\Rooms\\Race.txt").mid(1).replace('\\', '/');
+    QByteArray expected = old;
+    int n = 0;
+    for (const Case& planting : cases) {
+        SCOPED_TRACE(planting.name);
+        env->rawWrite("Chat/Rooms/Race.txt", expected);
+        env->rawWrite(pending, planting.start);
+        if (planting.size) {
+            ASSERT_TRUE(QFile::resize(env->localFile(pending), planting.size));
+        }
+        QProcess worker;
+        worker.setChildProcessModifier([] {
+            const rlimit memory{1536ull << 20, 1536ull << 20};
+            ::setrlimit(RLIMIT_AS, &memory);
+        });
+        startWorker(worker, QString("P%1").arg(n), 1, 500);
+        ASSERT_TRUE(worker.waitForFinished(60000));
+        EXPECT_EQ(worker.exitStatus(), QProcess::NormalExit) << worker.readAllStandardError().toStdString();
+        EXPECT_TRUE(outcomesOf(worker).ok.contains(0)) << worker.readAllStandardOutput().toStdString();
+        expected.prepend(rooms::messageLine(QString("P%1").arg(n++), "0").toUtf8() + "\r\n");
+        EXPECT_EQ(env->rawRead("Chat/Rooms/Race.txt"), expected);
+        EXPECT_EQ(env->rawList("Chat/Rooms"), QStringList{"Race.txt"});
+        expected = env->rawRead("Chat/Rooms/Race.txt");
+    }
 }
 
 // A backend that holds its client up once, right before the first write to a transcript, for
