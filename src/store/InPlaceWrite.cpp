@@ -289,13 +289,14 @@ void write(FileSystem& fs, FileLock& lock, const QString& path, const QByteArray
             throw;
         try {
             // A lock taken over meanwhile: the file is no longer ours to touch, and its new holder
-            // may have carried out our write from the pending file. A file changed by anybody
-            // else is not touched either.
+            // may have carried out our write from the pending file. Still ours, the file holds
+            // what was read, and what this write put beyond its end (a part of it, when the
+            // share filled up in the middle of a piece).
             lock.confirm();
             const FileStamp now = fs.stamp(path);
-            if (now == expected && old.stamp.exists && now.size != oldSize)
-                fs.resize(path, oldSize, now);
-            if (now == expected && !old.stamp.exists && now.size == 0)
+            if (old.stamp.exists && now.size != oldSize)
+                fs.resize(path, oldSize);
+            if (!old.stamp.exists && now.exists && now.size == 0)
                 fs.deleteFile(path);
             deleteOwnPending(fs, pending, lock);
         } catch (const StoreError&) {
