@@ -76,16 +76,19 @@ int expectTold(const QList<QByteArray>& lines, const QHash<QString, Outcomes>& t
 class ConcurrencyTest : public StoreTest {
 protected:
     // `stopAt`: where the worker stops itself (see PrependWorker.cpp).
-    void startWorker(QProcess& worker, const QString& nickname, int count, int staleMs = 0, const QString& stopAt = {})
+    void startWorker(QProcess& worker, const QString& nickname, int count, int staleMs = 0, const QString& stopAt = {},
+                     const QString& room = "Race")
     {
-        QStringList args{server(), "Race", nickname, QString::number(count)};
+        QStringList args{server(), room, nickname, QString::number(count)};
         if (staleMs)
             args << QString::number(staleMs);
-        if (!stopAt.isEmpty()) {
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (!stopAt.isEmpty())
             environment.insert("PARLO_TEST_STOP_AT", stopAt);
-            worker.setProcessEnvironment(environment);
-        }
+        // The worker writes a folder as this test's store does.
+        if (GetParam().name == "MountedShare")
+            environment.insert("PARLO_TEST_IN_PLACE", "1");
+        worker.setProcessEnvironment(environment);
         worker.start(PARLO_PREPEND_WORKER, args);
         ASSERT_TRUE(worker.waitForStarted());
     }
@@ -294,6 +297,58 @@ TEST_P(ConcurrencyTest, APlantedPendingFileIsDroppedNeverTrusted)
         EXPECT_EQ(env->rawRead("Chat/Rooms/Race.txt"), expected);
         EXPECT_EQ(env->rawList("Chat/Rooms"), QStringList{"Race.txt"});
         expected = env->rawRead("Chat/Rooms/Race.txt");
+    }
+}
+
+// Names that differ only in letter case find one file and share its lock and pending file. Names of
+// two files share none where the program looks names up itself; a server that compares case itself
+// may keep apart what the program folds together, and then a writer killed with its pending file
+// complete in one room never has it carried out in the other.
+TEST_P(ConcurrencyTest, LookAlikeNamesShareHelperFilesExactlyWhenTheyNameOneFile)
+{
+    const std::pair<const char*, const char*> pairs[] = {
+        {"ΟΜΑΔΑΣ", "ομαδας"}, {"Paſs", "pass"}, {"ϐeta", "βETA"}, {"Lobby", "LOBBY"}, {"İzmir", "i̇zmir"},
+    };
+    constexpr int staleMs = 500;
+    store->setTiming({.readAttempts = 20, .readRetryMs = 25, .lock = {staleMs, 8 * staleMs, 10, staleMs / 5}});
+    FileSystem& fs = env->backends().forServerPath(server());
+    const bool serverFoldsNames = GetParam().name == "Samba";
+    for (const auto& [stored, asked] : pairs) {
+        const QString storedName = QString::fromUtf8(stored), askedName = QString::fromUtf8(asked);
+        SCOPED_TRACE(stored + std::string(" / ") + asked);
+        const QByteArray storedContent = rooms::createdLine("Ann").toUtf8() + "\r\n";
+        env->rawWrite("Chat/Rooms/" + storedName + ".txt", storedContent);
+        const QString storedPath = "\\Chat\\Rooms\\" + storedName + ".txt";
+        const QString askedPath = "\\Chat\\Rooms\\" + askedName + ".txt";
+        const bool oneFile = fs.fileExists(askedPath);
+        if (oneFile || !serverFoldsNames) {
+            EXPECT_EQ(FileLock::lockPathFor(storedPath) == FileLock::lockPathFor(askedPath), oneFile);
+            EXPECT_EQ(inplace::pendingPathFor(storedPath) == inplace::pendingPathFor(askedPath), oneFile);
+        }
+        if (oneFile || fs.replacesAtomically()) {
+            fs.deleteFile(storedPath);
+            continue;
+        }
+        const QByteArray askedContent = rooms::createdLine("Bob").toUtf8() + "\r\n";
+        env->rawWrite("Chat/Rooms/" + askedName + ".txt", askedContent);
+        QProcess killed;
+        startWorker(killed, "K", 1, staleMs, "pending-complete:1", storedName);
+        QElapsedTimer waited;
+        waited.start();
+        while (!isStopped(killed.processId()) && killed.state() == QProcess::Running && waited.elapsed() < 20000)
+            killed.waitForFinished(5);
+        ASSERT_TRUE(isStopped(killed.processId())) << killed.readAllStandardOutput().toStdString();
+        killed.kill();
+        killed.waitForFinished();
+        rooms::addTranscriptLine(*store, server(), askedName, rooms::messageLine("Next", "0"));
+        EXPECT_EQ(env->rawRead("Chat/Rooms/" + askedName + ".txt"),
+                  rooms::messageLine("Next", "0").toUtf8() + "\r\n" + askedContent);
+        fs.deleteFile(askedPath);
+        // The killed writer's own room: its write is completed there, or dropped.
+        rooms::addTranscriptLine(*store, server(), storedName, rooms::messageLine("Next", "1"));
+        const QByteArray now = env->rawRead("Chat/Rooms/" + storedName + ".txt");
+        EXPECT_TRUE(now.endsWith(storedContent) && now.startsWith(rooms::messageLine("Next", "1").toUtf8()));
+        fs.deleteFile(storedPath);
     }
 }
 

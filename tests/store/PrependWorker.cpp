@@ -7,6 +7,8 @@
 // A stale time shorter than the program's lets a test wait less for a lock it killed the holder of.
 // PARLO_TEST_STOP_AT=<point>:<n> ("lock-checked" or "pending-complete") stops the worker (SIGSTOP)
 // the n-th time its writes pass that point (see store/WritePause.h), for a test to resume it.
+// PARLO_TEST_IN_PLACE=1 writes a local folder in place, as a mounted share is written.
+#include "store/LocalFileSystem.h"
 #include "store/RoomFiles.h"
 #include "store/Store.h"
 #include "store/StoreError.h"
@@ -47,7 +49,12 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "usage: parlo_prepend_worker <server path> <room> <nickname> <count> [stale ms]\n");
         return 2;
     }
-    store::Backends backends;
+    store::Backends backends = qEnvironmentVariableIntValue("PARLO_TEST_IN_PLACE")
+                                   ? store::Backends([](const QString& root) {
+                                         return std::make_unique<store::LocalFileSystem>(
+                                             root, store::LocalFileSystem::Replacement::InPlace);
+                                     })
+                                   : store::Backends();
     // A test that races writers on the Samba fixture passes its port down (see SambaFixture.h).
     if (const int port = qEnvironmentVariableIntValue("PARLO_TEST_SMB_PORT"))
         backends.setSmbOptionsForTests({quint16(port), 5000});
