@@ -46,6 +46,9 @@ public:
 
 private:
     QByteArray content() const;
+    // Why the lock could not be had, its file last seen as `lastSeen`: who holds it, as the lock
+    // names its holder, or what is in its way.
+    QString whyNotTaken(const FileStamp& lastSeen);
     bool isOurs();
 
     FileSystem& fs_;

@@ -11,6 +11,7 @@
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
@@ -24,6 +25,7 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace store;
 
@@ -564,6 +566,75 @@ TEST(FileLock, WaitsForTheHolderAndBreaksALockLeftBehind)
         EXPECT_NE(fs.readAll("\\lobby.txt.parlo-lock"), "gone 1 then");
     }
     EXPECT_FALSE(fs.fileExists("\\lobby.txt.parlo-lock"));
+}
+
+// A folder that counts how often a lock is tried.
+class CountingFileSystem : public LocalFileSystem {
+public:
+    using LocalFileSystem::LocalFileSystem;
+
+    int creates = 0;
+
+    bool createExclusive(const QString& path, const QByteArray& bytes) override
+    {
+        ++creates;
+        return LocalFileSystem::createExclusive(path, bytes);
+    }
+};
+
+// A lock that never goes stale (its holder hangs while it keeps refreshing it), and things that are
+// no lock at all in its place (a folder, a FIFO, which never go stale either): the waiter tries at
+// its pace, without spinning, and gives up saying who holds the file or what is in the way.
+TEST(FileLock, AWaiterThatGivesUpSaysWhoOrWhatHoldsTheLock)
+{
+    const FileLock::Timing timing{150, 400, 10, 50};
+    struct Case {
+        const char* name;
+        std::function<void(const QString& lockFile)> plant;
+        const char* told;
+    };
+    std::atomic<bool> refreshing = true;
+    std::thread refresher;
+    const Case cases[] = {
+        {"a holder refreshing it forever",
+         [&](const QString& lockFile) {
+             auto write = [lockFile](int n) {
+                 // In place, as a holder refreshes it.
+                 QFile file(lockFile);
+                 if (file.open(QIODevice::ReadWrite))
+                     file.write("0123456789abcdef desk-7\x1b[2J 4242 " + QByteArray::number(n) + "\r\n");
+             };
+             write(0);
+             refresher = std::thread([&, write] {
+                 for (int n = 1; refreshing; ++n) {
+                     write(n);
+                     QThread::msleep(20);
+                 }
+             });
+         },
+         "another client keeps the file locked (process 4242 on desk-72J)"},
+        {"a folder", [](const QString& lockFile) { QDir().mkdir(lockFile); }, "is in the way of its lock"},
+        {"a FIFO", [](const QString& lockFile) { ASSERT_EQ(::mkfifo(QFile::encodeName(lockFile), 0600), 0); },
+         "is in the way of its lock"},
+    };
+    for (const Case& planting : cases) {
+        SCOPED_TRACE(planting.name);
+        QTemporaryDir dir;
+        CountingFileSystem fs(dir.path());
+        planting.plant(dir.filePath("lobby.txt.parlo-lock"));
+        try {
+            FileLock waiter(fs, "\\Lobby.txt", timing);
+            ADD_FAILURE() << "took a lock that was in use";
+        } catch (const StoreError& error) {
+            EXPECT_TRUE(error.message().contains("Lobby.txt")) << error.message().toStdString();
+            EXPECT_TRUE(error.message().contains(planting.told)) << error.message().toStdString();
+        }
+        // At its pace: one try every 10 to 20 ms for 400 ms, not thousands.
+        EXPECT_LE(fs.creates, 400 / 10 + 5);
+        refreshing = false;
+        if (refresher.joinable())
+            refresher.join();
+    }
 }
 
 // A folder whose files change under the reader: the first `unsettledReads` reads of a file see it
