@@ -84,8 +84,10 @@ RootPlace Backends::locate(const QString& serverPath, const platform::MountSourc
 
 SmbFileSystem::Options Backends::smbOptionsFor(const RootPlace& place, SmbFileSystem::Options options)
 {
-    if (place.port != 0)
+    if (place.port != 0) {
         options.port = place.port;
+        options.portInServerPath = true;
+    }
     return options;
 }
 

@@ -34,7 +34,13 @@ FileLock::FileLock(FileSystem& fs, const QString& target, Timing timing)
     waited.start();
     FileStamp seen;
     QElapsedTimer seenFor;
-    while (!fs_.createExclusive(lockPath_, content())) {
+    for (;;) {
+        try {
+            if (fs_.createExclusive(lockPath_, content()))
+                break;
+        } catch (const StoreError& error) {
+            throw error.about(QStringLiteral("write"), fs_.displayPath(target));
+        }
         // Whoever holds it rewrites it while alive; one left unchanged long enough is abandoned.
         // Judged on our own clock, so the clocks of other machines do not matter. Only looked at,
         // never opened: an open file cannot be deleted on a share, and its holder must delete it.

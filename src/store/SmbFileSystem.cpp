@@ -268,7 +268,10 @@ QString SmbFileSystem::url(const QStringList& pieces) const
 
 QString SmbFileSystem::displayPath(const QString& path) const
 {
-    QString root = QStringLiteral("\\\\") + machine_ + '\\' + share_;
+    QString root = QStringLiteral("\\\\") + machine_;
+    if (options_.portInServerPath)
+        root += ':' + QString::number(options_.port);
+    root += '\\' + share_;
     for (const QString& folder : folders_)
         root += '\\' + folder;
     return root + (path.startsWith('\\') ? "" : "\\") + path;

@@ -86,6 +86,7 @@ public:
     struct Options {
         quint16 port = 0;        // 0: the standard port
         int timeoutMs = 5000;    // a share that does not answer fails within this time
+        bool portInServerPath = false;  // the user typed the port: messages name it too
     };
 
     SmbFileSystem(const QString& machine, const QString& share, const QStringList& folders,
