@@ -758,6 +758,10 @@ FileStamp SmbFileSystem::changeExisting(const QString& path, const std::optional
                                         const std::function<int(SMBCCTX*, SMBCFILE*)>& change)
 {
     Call call(*this, QStringLiteral("write"), path);
+    // The last look at the lock before the file is opened: a writer held up there holds no handle,
+    // which would keep others from the file. The look at the file's stamp through the handle,
+    // right before the write, tells whether anybody changed it meanwhile.
+    watch(true);
     SMBCFILE* file = nullptr;
     // Open for reading too: only so may the file's stamp be looked at through the handle.
     int error = call.attempt([&](const char* url) {
@@ -768,13 +772,6 @@ FileStamp SmbFileSystem::changeExisting(const QString& path, const std::optional
         call.fail(QStringLiteral("the file does not exist"));
     if (error)
         call.fail(error);
-    // The last look at the lock, and then at the file, as close to the write as can be.
-    try {
-        watch(true);
-    } catch (const StoreError&) {
-        closeFile(call, file);
-        throw;
-    }
     if (expected) {
         const FileStamp now = stampOpen(call, file);  // closes the file when it fails
         try {
