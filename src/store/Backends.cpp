@@ -84,8 +84,10 @@ RootPlace Backends::locate(const QString& serverPath, const platform::MountSourc
 
 SmbFileSystem::Options Backends::smbOptionsFor(const RootPlace& place, SmbFileSystem::Options options)
 {
-    if (place.port != 0)
+    if (place.port != 0) {
         options.port = place.port;
+        options.portInServerPath = true;
+    }
     return options;
 }
 
@@ -144,8 +146,14 @@ void UnreachableFileSystem::createFolder(const QString& path) { fail(QStringLite
 QByteArray UnreachableFileSystem::readAll(const QString& path) { fail(QStringLiteral("read"), path); }
 void UnreachableFileSystem::replace(const QString& path, const QByteArray&) { fail(QStringLiteral("write"), path); }
 bool UnreachableFileSystem::createExclusive(const QString& path, const QByteArray&) { fail(QStringLiteral("create"), path); }
-void UnreachableFileSystem::writeAt(const QString& path, qint64, const QByteArray&) { fail(QStringLiteral("write"), path); }
-void UnreachableFileSystem::resize(const QString& path, qint64) { fail(QStringLiteral("write"), path); }
+FileStamp UnreachableFileSystem::writeAt(const QString& path, qint64, const QByteArray&, const std::optional<FileStamp>&)
+{
+    fail(QStringLiteral("write"), path);
+}
+FileStamp UnreachableFileSystem::resize(const QString& path, qint64, const std::optional<FileStamp>&)
+{
+    fail(QStringLiteral("write"), path);
+}
 void UnreachableFileSystem::deleteFile(const QString& path) { fail(QStringLiteral("delete"), path); }
 QStringList UnreachableFileSystem::listFiles(const QString& folder) { fail(QStringLiteral("list the folder"), folder); }
 

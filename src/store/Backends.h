@@ -117,8 +117,8 @@ public:
     QByteArray readAll(const QString& path) override;
     void replace(const QString& path, const QByteArray&) override;
     bool createExclusive(const QString& path, const QByteArray&) override;
-    void writeAt(const QString& path, qint64, const QByteArray&) override;
-    void resize(const QString& path, qint64) override;
+    FileStamp writeAt(const QString& path, qint64, const QByteArray&, const std::optional<FileStamp>&) override;
+    FileStamp resize(const QString& path, qint64, const std::optional<FileStamp>&) override;
     void deleteFile(const QString& path) override;
     QStringList listFiles(const QString& folder) override;
 

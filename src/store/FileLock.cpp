@@ -2,11 +2,14 @@
 
 #include "store/HelperFiles.h"
 #include "store/StoreError.h"
+#include "store/WritePause.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QSysInfo>
 #include <QThread>
+
+#include <cctype>
 
 namespace store {
 
@@ -31,7 +34,13 @@ FileLock::FileLock(FileSystem& fs, const QString& target, Timing timing)
     waited.start();
     FileStamp seen;
     QElapsedTimer seenFor;
-    while (!fs_.createExclusive(lockPath_, content())) {
+    for (;;) {
+        try {
+            if (fs_.createExclusive(lockPath_, content()))
+                break;
+        } catch (const StoreError& error) {
+            throw error.about(QStringLiteral("write"), fs_.displayPath(target));
+        }
         // Whoever holds it rewrites it while alive; one left unchanged long enough is abandoned.
         // Judged on our own clock, so the clocks of other machines do not matter. Only looked at,
         // never opened: an open file cannot be deleted on a share, and its holder must delete it.
@@ -51,10 +60,10 @@ FileLock::FileLock(FileSystem& fs, const QString& target, Timing timing)
             continue;
         }
         if (waited.elapsed() >= timing_.giveUpAfterMs)
-            throw StoreError::failed(QStringLiteral("write"), fs_.displayPath(target),
-                                     QStringLiteral("another client keeps the file locked"));
-        if (now.exists)
-            QThread::msleep(timing_.retryMs + QRandomGenerator::global()->bounded(timing_.retryMs + 1));
+            throw StoreError::failed(QStringLiteral("write"), fs_.displayPath(target), whyNotTaken(now));
+        // Also when no file has the lock's name: the create failed all the same, and something
+        // else may have that name (a folder, a FIFO), which no try removes.
+        QThread::msleep(timing_.retryMs + QRandomGenerator::global()->bounded(timing_.retryMs + 1));
     }
     sinceRefresh_.start();
     fs_.setWatch([this](bool commit) {
@@ -65,6 +74,31 @@ FileLock::FileLock(FileSystem& fs, const QString& target, Timing timing)
         else
             keepAlive();
     });
+}
+
+QString FileLock::whyNotTaken(const FileStamp& lastSeen)
+{
+    if (!lastSeen.exists)
+        return QStringLiteral("something that is not a file is in the way of its lock \"%1\"")
+            .arg(fs_.displayPath(lockPath_));
+    QString holder;
+    try {
+        // "<token> <machine> <process> ...", as content() writes it; from the share, so only as
+        // much as a lock holds and only characters a machine's name has.
+        const QList<QByteArray> fields = fs_.readStart(lockPath_, 256).split(' ');
+        bool numeric = false;
+        const qint64 process = fields.value(2).toLongLong(&numeric);
+        QString machine;
+        for (const char c : fields.value(1).left(64)) {
+            if (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_')
+                machine += QLatin1Char(c);
+        }
+        if (fields.size() >= 4 && numeric && !machine.isEmpty())
+            holder = QStringLiteral(" (process %1 on %2)").arg(process).arg(machine);
+    } catch (const StoreError&) {
+        // Released meanwhile: the holder is not known.
+    }
+    return QStringLiteral("another client keeps the file locked") + holder;
 }
 
 FileLock::~FileLock()
@@ -125,8 +159,10 @@ void FileLock::confirm()
                                      QStringLiteral("another client took over its lock while this one was held up"));
         // An answer that was long in coming may be old news: this process may have been stopped
         // while it waited, long enough for the lock to be broken. Only a fresh one counts.
-        if (asked.elapsed() < timing_.staleAfterMs / 4)
+        if (asked.elapsed() < timing_.staleAfterMs / 4) {
+            writepause::at(writepause::Point::LockChecked);
             return;
+        }
     }
 }
 

@@ -38,11 +38,17 @@ public:
     // Throws StoreError, naming the target, when the lock is no longer this holder's.
     void confirm();
 
+    // The random token that tells this holder's lock from any other.
+    const QByteArray& token() const { return token_; }
+
     // The lock file that guards `target`; one name for every letter-case form of the target.
     static QString lockPathFor(const QString& target);
 
 private:
     QByteArray content() const;
+    // Why the lock could not be had, its file last seen as `lastSeen`: who holds it, as the lock
+    // names its holder, or what is in its way.
+    QString whyNotTaken(const FileStamp& lastSeen);
     bool isOurs();
 
     FileSystem& fs_;

@@ -24,4 +24,11 @@ FileRead FileSystem::readBetweenStamps(const QString& path, qint64 leaveOut)
     return read;
 }
 
+void FileSystem::expectStamp(const QString& path, const FileStamp& now, const std::optional<FileStamp>& expected) const
+{
+    if (expected && now != *expected)
+        throw StoreError::failed(QStringLiteral("write"), displayPath(path),
+                                 QStringLiteral("another client changed it while this one was held up"));
+}
+
 } // namespace store

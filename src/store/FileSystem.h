@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace store {
 
@@ -67,10 +68,13 @@ public:
     virtual void removeLeftovers(const QString& path) { (void)path; }
     // Puts `bytes` into an existing file at `offset`, the rest left as it is; a file shorter than
     // `offset + bytes` grows. Never creates the file. Both check the lock right before they change
-    // the file (see setWatch).
-    virtual void writeAt(const QString& path, qint64 offset, const QByteArray& bytes) = 0;
+    // the file (see setWatch) and then, given `expected`, that the file's stamp is still that one:
+    // a file somebody else changed meanwhile is left as it is (StoreError). Both give the file's
+    // stamp after the change.
+    virtual FileStamp writeAt(const QString& path, qint64 offset, const QByteArray& bytes,
+                              const std::optional<FileStamp>& expected = std::nullopt) = 0;
     // Cuts an existing file to `size` bytes.
-    virtual void resize(const QString& path, qint64 size) = 0;
+    virtual FileStamp resize(const QString& path, qint64 size, const std::optional<FileStamp>& expected = std::nullopt) = 0;
     // Creates the file with `bytes` only if no file of that name exists; false when one does.
     // Atomic: of two clients racing, one wins.
     virtual bool createExclusive(const QString& path, const QByteArray& bytes) = 0;
@@ -91,6 +95,9 @@ protected:
         if (watch_)
             watch_(commit);
     }
+
+    // Throws StoreError, naming `path`, unless the file's stamp `now` is `expected` (when given).
+    void expectStamp(const QString& path, const FileStamp& now, const std::optional<FileStamp>& expected) const;
 
 private:
     Watch watch_;

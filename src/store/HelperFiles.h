@@ -23,11 +23,17 @@ inline bool isHelperFile(const QString& name)
     return false;
 }
 
-// The helper file of `target` with `suffix`: one name for every letter-case form of the target.
+// The helper file of `target` with `suffix`: one name for every name that finds the target. Names
+// are found by comparing them character by character, each folded on its own (QString::compare
+// ignoring case), so the helper's name folds them the same way: toLower() kept "ΟΜΑΔΑΣ" and
+// "ομαδας" (one file) apart and made "İzmir" and "i̇zmir" (two files) one. A server that matches
+// names itself may keep apart some names folded together here ("ſ" and "s" on Samba): those two
+// files then share helper files, and a pending file records its target and the content it read, so
+// it is never carried out over the other.
 inline QString helperPathFor(const QString& target, const QString& suffix)
 {
     const qsizetype cut = target.lastIndexOf('\\') + 1;
-    return target.left(cut) + target.mid(cut).toLower() + suffix;
+    return target.left(cut) + target.mid(cut).toCaseFolded() + suffix;
 }
 
 } // namespace store

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace store {
@@ -191,24 +192,32 @@ void LocalFileSystem::createFolder(const QString& path)
     }
 }
 
+namespace {
+
+// Seen by name or through an open file, a stamp is the same: the writer of a file compares the two.
+FileStamp stampOf(const struct stat& info)
+{
+    if (!S_ISREG(info.st_mode))
+        return {};
+    return {.exists = true, .size = qint64(info.st_size),
+            .modifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+FileStamp stampOfOpen(const QFile& file)
+{
+    struct stat info {};
+    return ::fstat(file.handle(), &info) == 0 ? stampOf(info) : FileStamp{};
+}
+
+} // namespace
+
 FileStamp LocalFileSystem::stamp(const QString& path)
 {
-    FileStamp result;
     const auto real = resolve(path, QStringLiteral("look at"));
-    if (!real)
-        return result;
-    std::error_code error;
-    const auto native = nativePath(*real);
-    if (!std::filesystem::is_regular_file(native, error))
-        return result;
-    const auto size = std::filesystem::file_size(native, error);
-    const auto modified = std::filesystem::last_write_time(native, error);
-    if (error)
-        return result;
-    result.exists = true;
-    result.size = static_cast<qint64>(size);
-    result.modifiedNs = std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch()).count();
-    return result;
+    struct stat info {};
+    if (!real || ::stat(nativePath(*real).c_str(), &info) != 0)
+        return {};
+    return stampOf(info);
 }
 
 QByteArray LocalFileSystem::readAll(const QString& path)
@@ -375,38 +384,42 @@ void LocalFileSystem::openToChange(QFile& file, const QString& path, const QStri
     openNoFollow(file, path, real, O_RDWR, QIODevice::ReadWrite | QIODevice::Unbuffered, action);
 }
 
-void LocalFileSystem::writeAt(const QString& path, qint64 offset, const QByteArray& bytes)
+FileStamp LocalFileSystem::changeExisting(const QString& path, const std::optional<FileStamp>& expected,
+                                          const std::function<std::optional<QString>(QFile&)>& change)
 {
     const QString action = QStringLiteral("write");
     QFile file;
     openToChange(file, path, action);
-    std::optional<QString> failure;
-    if (!file.seek(offset))
-        failure = failureOf(file, errno);
-    // The last look at the lock, as close to the write as can be.
+    // The last look at the lock, and then at the file, as close to the write as can be.
     watch(true);
-    if (!failure)
-        failure = writeAllOf(file, bytes);
+    expectStamp(path, stampOfOpen(file), expected);
+    std::optional<QString> failure = change(file);
+    const FileStamp after = stampOfOpen(file);
     if (const auto closing = closeOf(file); !failure)
         failure = closing;
     if (failure)
         throw StoreError::failed(action, displayPath(path), *failure);
+    return after;
 }
 
-void LocalFileSystem::resize(const QString& path, qint64 size)
+FileStamp LocalFileSystem::writeAt(const QString& path, qint64 offset, const QByteArray& bytes,
+                                   const std::optional<FileStamp>& expected)
 {
-    const QString action = QStringLiteral("write");
-    QFile file;
-    openToChange(file, path, action);
-    watch(true);
-    errno = 0;
-    std::optional<QString> failure;
-    if (!file.resize(size))
-        failure = failureOf(file, errno);
-    if (const auto closing = closeOf(file); !failure)
-        failure = closing;
-    if (failure)
-        throw StoreError::failed(action, displayPath(path), *failure);
+    return changeExisting(path, expected, [&](QFile& file) -> std::optional<QString> {
+        if (!file.seek(offset))
+            return failureOf(file, errno);
+        return writeAllOf(file, bytes);
+    });
+}
+
+FileStamp LocalFileSystem::resize(const QString& path, qint64 size, const std::optional<FileStamp>& expected)
+{
+    return changeExisting(path, expected, [&](QFile& file) -> std::optional<QString> {
+        errno = 0;
+        if (!file.resize(size))
+            return failureOf(file, errno);
+        return std::nullopt;
+    });
 }
 
 bool LocalFileSystem::createExclusive(const QString& path, const QByteArray& bytes)

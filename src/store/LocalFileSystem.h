@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <functional>
 #include <optional>
 
 namespace store {
@@ -30,8 +31,9 @@ public:
     void replace(const QString& path, const QByteArray& bytes) override;
     void removeLeftovers(const QString& path) override;
     bool replacesAtomically() const override { return replacement_ == Replacement::Rename; }
-    void writeAt(const QString& path, qint64 offset, const QByteArray& bytes) override;
-    void resize(const QString& path, qint64 size) override;
+    FileStamp writeAt(const QString& path, qint64 offset, const QByteArray& bytes,
+                      const std::optional<FileStamp>& expected = std::nullopt) override;
+    FileStamp resize(const QString& path, qint64 size, const std::optional<FileStamp>& expected = std::nullopt) override;
     bool createExclusive(const QString& path, const QByteArray& bytes) override;
     void deleteFile(const QString& path) override;
     QStringList listFiles(const QString& folder) override;
@@ -50,6 +52,10 @@ private:
                       const QString& action) const;
     // Opens an existing file of the store to change it in place (throws when it is not there).
     void openToChange(QFile& file, const QString& path, const QString& action) const;
+    // Opens an existing file, checks the lock and then `expected` (see writeAt), makes `change`
+    // (which gives a failure's reason) and gives the file's stamp after it.
+    FileStamp changeExisting(const QString& path, const std::optional<FileStamp>& expected,
+                             const std::function<std::optional<QString>(QFile&)>& change);
 
     void replaceInPlace(const QString& path, const QString& real, const QByteArray& bytes);
 

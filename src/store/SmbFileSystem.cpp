@@ -276,7 +276,10 @@ QString SmbFileSystem::url(const QStringList& pieces) const
 
 QString SmbFileSystem::displayPath(const QString& path) const
 {
-    QString root = QStringLiteral("\\\\") + machine_ + '\\' + share_;
+    QString root = QStringLiteral("\\\\") + machine_;
+    if (options_.portInServerPath)
+        root += ':' + QString::number(options_.port);
+    root += '\\' + share_;
     for (const QString& folder : folders_)
         root += '\\' + folder;
     return root + (path.startsWith('\\') ? "" : "\\") + path;
@@ -765,24 +768,32 @@ void SmbFileSystem::replace(const QString& path, const QByteArray& bytes)
         call.fail(error);
 }
 
-void SmbFileSystem::changeExisting(const QString& path, const std::function<int(SMBCCTX*, SMBCFILE*)>& change)
+FileStamp SmbFileSystem::changeExisting(const QString& path, const std::optional<FileStamp>& expected,
+                                        const std::function<int(SMBCCTX*, SMBCFILE*)>& change)
 {
     Call call(*this, QStringLiteral("write"), path);
+    // The last look at the lock before the file is opened: a writer held up there holds no handle,
+    // which would keep others from the file. The look at the file's stamp through the handle,
+    // right before the write, tells whether anybody changed it meanwhile.
+    watch(true);
     SMBCFILE* file = nullptr;
+    // Open for reading too: only so may the file's stamp be looked at through the handle.
     int error = call.attempt([&](const char* url) {
-        file = smbClient().smbc_getFunctionOpen(call.context())(call.context(), url, O_WRONLY, 0);
+        file = smbClient().smbc_getFunctionOpen(call.context())(call.context(), url, O_RDWR, 0);
         return file != nullptr;
     });
     if (error == ENOENT || error == ENOTDIR)
         call.fail(QStringLiteral("the file does not exist"));
     if (error)
         call.fail(error);
-    try {
-        // The last look at the lock, as close to the write as can be.
-        watch(true);
-    } catch (const StoreError&) {
-        smbClient().smbc_getFunctionClose(call.context())(call.context(), file);
-        throw;
+    if (expected) {
+        const FileStamp now = stampOpen(call, file);  // closes the file when it fails
+        try {
+            expectStamp(path, now, expected);
+        } catch (const StoreError&) {
+            closeFile(call, file);
+            throw;
+        }
     }
     error = change(call.context(), file);
     const bool closed = smbClient().smbc_getFunctionClose(call.context())(call.context(), file) == 0;
@@ -790,20 +801,23 @@ void SmbFileSystem::changeExisting(const QString& path, const std::function<int(
         error = errno ? errno : EIO;
     if (error)
         call.fail(error);
+    // Looked at once the file is closed: the server may set its time only then.
+    return stamp(path);
 }
 
-void SmbFileSystem::writeAt(const QString& path, qint64 offset, const QByteArray& bytes)
+FileStamp SmbFileSystem::writeAt(const QString& path, qint64 offset, const QByteArray& bytes,
+                                 const std::optional<FileStamp>& expected)
 {
-    changeExisting(path, [&](SMBCCTX* context, SMBCFILE* file) {
+    return changeExisting(path, expected, [&](SMBCCTX* context, SMBCFILE* file) {
         if (smbClient().smbc_getFunctionLseek(context)(context, file, offset, SEEK_SET) < 0)
             return errno ? errno : EIO;
         return writeAll(context, file, bytes);
     });
 }
 
-void SmbFileSystem::resize(const QString& path, qint64 size)
+FileStamp SmbFileSystem::resize(const QString& path, qint64 size, const std::optional<FileStamp>& expected)
 {
-    changeExisting(path, [&](SMBCCTX* context, SMBCFILE* file) {
+    return changeExisting(path, expected, [&](SMBCCTX* context, SMBCFILE* file) {
         return smbClient().smbc_getFunctionFtruncate(context)(context, file, size) == 0 ? 0 : (errno ? errno : EIO);
     });
 }

@@ -86,6 +86,7 @@ public:
     struct Options {
         quint16 port = 0;        // 0: the standard port
         int timeoutMs = 5000;    // a share that does not answer fails within this time
+        bool portInServerPath = false;  // the user typed the port: messages name it too
     };
 
     SmbFileSystem(const QString& machine, const QString& share, const QStringList& folders,
@@ -105,8 +106,9 @@ public:
     FileRead readBetweenStamps(const QString& path, qint64 leaveOut) override;
     void replace(const QString& path, const QByteArray& bytes) override;
     bool createExclusive(const QString& path, const QByteArray& bytes) override;
-    void writeAt(const QString& path, qint64 offset, const QByteArray& bytes) override;
-    void resize(const QString& path, qint64 size) override;
+    FileStamp writeAt(const QString& path, qint64 offset, const QByteArray& bytes,
+                      const std::optional<FileStamp>& expected = std::nullopt) override;
+    FileStamp resize(const QString& path, qint64 size, const std::optional<FileStamp>& expected = std::nullopt) override;
     void deleteFile(const QString& path) override;
     QStringList listFiles(const QString& folder) override;
 
@@ -149,7 +151,8 @@ private:
     std::optional<QStringList> entriesOf(const char* folderUrl, bool filesOnly);
 
     // Opens an existing file for writing, lets `change` work on it (0, or the error) and closes it.
-    void changeExisting(const QString& path, const std::function<int(_SMBCCTX*, struct _SMBCFILE*)>& change);
+    FileStamp changeExisting(const QString& path, const std::optional<FileStamp>& expected,
+                             const std::function<int(_SMBCCTX*, struct _SMBCFILE*)>& change);
 
     // A context for logging in with credentials_, made anew when that changes between the ticket
     // and a name and password or guest.

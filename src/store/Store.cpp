@@ -74,7 +74,7 @@ void Store::createFolder(const StorePath& path)
     run([&] { fs(path).createFolder(path.relative); });
 }
 
-QByteArray Store::readTrusted(FileSystem& fs, const StorePath& path)
+Poll Store::readTrusted(FileSystem& fs, const StorePath& path)
 {
     Attempt last;
     for (int attempt = 0; attempt < timing_.readAttempts; ++attempt) {
@@ -82,7 +82,7 @@ QByteArray Store::readTrusted(FileSystem& fs, const StorePath& path)
             QThread::msleep(timing_.readRetryMs);
         last = readOnce(fs, path, timing_.settleMs);
         if (last.poll.state == PollState::Read)
-            return last.poll.bytes;
+            return last.poll;
     }
     QString reason = QStringLiteral("the file keeps changing");
     if (last.poll.state == PollState::Missing)
@@ -94,7 +94,7 @@ QByteArray Store::readTrusted(FileSystem& fs, const StorePath& path)
 
 QByteArray Store::read(const StorePath& path)
 {
-    return run([&] { return readTrusted(fs(path), path); });
+    return run([&] { return readTrusted(fs(path), path).bytes; });
 }
 
 Poll Store::poll(const StorePath& path)
@@ -120,20 +120,26 @@ Poll Store::pollStart(const StorePath& path, qint64 leaveOut)
     return run([&] { return readOnce(fs(path), path, timing_.settleMs, leaveOut).poll; });
 }
 
-namespace {
-
-// Writes `bytes` as the whole file under `lock`, which checks it is still held right before.
-// `oldSize`: see inplace::write.
-void writeLocked(FileSystem& fs, FileLock& lock, const QString& path, const QByteArray& bytes,
-                 std::optional<qint64> oldSize = std::nullopt)
+// Writes `bytes` as the whole file under `lock`, which checks it is still held right before. Where
+// the file is written in place, only over the content it holds now: `old`, else what is read here.
+void Store::writeLocked(FileSystem& fs, FileLock& lock, const StorePath& path, const QByteArray& bytes,
+                        std::optional<inplace::ReadContent> old)
 {
-    if (!fs.replacesAtomically())
-        return inplace::write(fs, lock, path, bytes, oldSize);
-    lock.confirm();
-    fs.replace(path, bytes);
+    if (fs.replacesAtomically()) {
+        lock.confirm();
+        return fs.replace(path.relative, bytes);
+    }
+    if (!old) {
+        StorePath anyContent = path;
+        anyContent.mayBeEmpty = true;
+        old.emplace();
+        if (fs.fileExists(path.relative)) {
+            const Poll read = readTrusted(fs, anyContent);
+            old = inplace::ReadContent{read.stamp, read.bytes};
+        }
+    }
+    inplace::write(fs, lock, path.relative, bytes, *old);
 }
-
-} // namespace
 
 // Every writer that takes a file's lock first completes a write to it that was cut off.
 void Store::write(const StorePath& path, const QByteArray& bytes)
@@ -142,7 +148,7 @@ void Store::write(const StorePath& path, const QByteArray& bytes)
         FileSystem& backend = fs(path);
         FileLock lock(backend, path.relative, timing_.lock);
         inplace::finishInterrupted(backend, lock, path.relative);
-        writeLocked(backend, lock, path.relative, bytes);
+        writeLocked(backend, lock, path, bytes);
     });
 }
 
@@ -156,7 +162,7 @@ bool Store::writeNew(const StorePath& path, const QByteArray& bytes, const std::
             return false;
         if (first)
             first();
-        writeLocked(backend, lock, path.relative, bytes);
+        writeLocked(backend, lock, path, bytes, inplace::ReadContent{});
         return true;
     });
 }
@@ -167,8 +173,8 @@ void Store::rewrite(const StorePath& path, const std::function<QByteArray(const 
         FileSystem& backend = fs(path);
         FileLock lock(backend, path.relative, timing_.lock);
         inplace::finishInterrupted(backend, lock, path.relative);
-        const QByteArray old = readTrusted(backend, path);
-        writeLocked(backend, lock, path.relative, change(old), old.size());
+        const Poll old = readTrusted(backend, path);
+        writeLocked(backend, lock, path, change(old.bytes), inplace::ReadContent{old.stamp, old.bytes});
     });
 }
 

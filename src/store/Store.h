@@ -2,6 +2,7 @@
 
 #include "store/Backends.h"
 #include "store/FileLock.h"
+#include "store/InPlaceWrite.h"
 #include "store/Paths.h"
 #include "store/StoreThread.h"
 #include "store/Text.h"
@@ -131,7 +132,10 @@ private:
     }
 
     FileSystem& fs(const StorePath& path);
-    QByteArray readTrusted(FileSystem& fs, const StorePath& path);
+    // The whole file, read while nobody changed it (PollState::Read), or StoreError.
+    Poll readTrusted(FileSystem& fs, const StorePath& path);
+    void writeLocked(FileSystem& fs, FileLock& lock, const StorePath& path, const QByteArray& bytes,
+                     std::optional<inplace::ReadContent> old = std::nullopt);
 
     Backends& backends_;
     text::Codec codec_;

@@ -16,7 +16,9 @@ public:
     // "Could not <action> "<file>": <reason>."
     static StoreError failed(const QString& action, const QString& file, const QString& reason)
     {
-        return StoreError(QStringLiteral("Could not %1 \"%2\": %3.").arg(action, file, reason));
+        StoreError error(QStringLiteral("Could not %1 \"%2\": %3.").arg(action, file, reason));
+        error.reason_ = reason;
+        return error;
     }
 
     // The same, for a share that cannot be reached at all: every other file on it fails alike.
@@ -40,6 +42,17 @@ public:
         return error;
     }
 
+    // The same failure told of `file`, which the user knows, instead of a helper file of the
+    // program's own that serves it.
+    StoreError about(const QString& action, const QString& file) const
+    {
+        if (reason_.isEmpty())
+            return *this;
+        StoreError error = failed(action, file, reason_);
+        error.shareUnreachable_ = shareUnreachable_;
+        return error;
+    }
+
     const QString& message() const { return message_; }
     bool shareUnreachable() const { return shareUnreachable_; }
     // The change may have been saved; see undecided().
@@ -47,6 +60,7 @@ public:
 
 private:
     QString message_;
+    QString reason_;  // of failed(): what went wrong, without the file
     bool shareUnreachable_ = false;
     bool undecided_ = false;
 };

@@ -3,12 +3,17 @@
 #include "StoreEnvironment.h"
 
 #include "store/FileLock.h"
+#include "store/InPlaceWrite.h"
 #include "store/LocalFileSystem.h"
 #include "store/RoomFiles.h"
 #include "store/StoreError.h"
 #include "store/Text.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QThread>
 #include <QProcess>
@@ -19,6 +24,8 @@
 #include <thread>
 
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace store;
 
@@ -70,11 +77,20 @@ int expectTold(const QList<QByteArray>& lines, const QHash<QString, Outcomes>& t
 
 class ConcurrencyTest : public StoreTest {
 protected:
-    void startWorker(QProcess& worker, const QString& nickname, int count, int staleMs = 0)
+    // `stopAt`: where the worker stops itself (see PrependWorker.cpp).
+    void startWorker(QProcess& worker, const QString& nickname, int count, int staleMs = 0, const QString& stopAt = {},
+                     const QString& room = "Race")
     {
-        QStringList args{server(), "Race", nickname, QString::number(count)};
+        QStringList args{server(), room, nickname, QString::number(count)};
         if (staleMs)
             args << QString::number(staleMs);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (!stopAt.isEmpty())
+            environment.insert("PARLO_TEST_STOP_AT", stopAt);
+        // The worker writes a folder as this test's store does.
+        if (GetParam().name == "MountedShare")
+            environment.insert("PARLO_TEST_IN_PLACE", "1");
+        worker.setProcessEnvironment(environment);
         worker.start(PARLO_PREPEND_WORKER, args);
         ASSERT_TRUE(worker.waitForStarted());
     }
@@ -178,6 +194,166 @@ TEST_P(ConcurrencyTest, AHolderStoppedPastTheStaleTimeLosesNoLine)
     EXPECT_EQ(env->rawList("Chat/Rooms"), QStringList{"Race.txt"});
 }
 
+// Whether the process is stopped (by a signal), as the kernel tells.
+bool isStopped(qint64 pid)
+{
+    QFile status(QString("/proc/%1/stat").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = status.readAll();
+    const qsizetype afterName = line.lastIndexOf(')');
+    return afterName > 0 && line.mid(afterName + 2, 1) == "T";
+}
+
+// A writer stopped at each point of its write after its lock was last found its own (a stopped
+// process, a suspended laptop) and resumed once others broke its lock and posted: it writes nothing
+// over their lines, its pending file is never carried out over content it did not read, and it
+// tells the truth about its own post.
+TEST_P(ConcurrencyTest, AWriterStoppedAtEachPointOfItsWriteWritesNothingOverOthersLines)
+{
+    constexpr int staleMs = 500, writers = 3, perWriter = 3;
+    const QStringList stopPoints{"lock-checked:1", "lock-checked:2", "lock-checked:3", "pending-complete:1"};
+    ASSERT_TRUE(rooms::createRoom(*store, server(), "Race", "Ann", {}));
+    store->setTiming({.readAttempts = 20, .readRetryMs = 25, .lock = {staleMs, 8 * staleMs, 10, staleMs / 5}});
+    QHash<QString, Outcomes> told;
+    int stoppedWriters = 0;
+    for (int point = 0; point < stopPoints.size(); ++point) {
+        const QString stoppedName = QString("S%1").arg(point);
+        QProcess stopped;
+        startWorker(stopped, stoppedName, 1, staleMs, stopPoints[point]);
+        QElapsedTimer waited;
+        waited.start();
+        while (!isStopped(stopped.processId()) && stopped.state() == QProcess::Running && waited.elapsed() < 20000)
+            stopped.waitForFinished(5);
+        if (stopped.state() == QProcess::Running) {
+            ASSERT_TRUE(isStopped(stopped.processId())) << stopPoints[point].toStdString() << ": never stopped";
+            ++stoppedWriters;
+            std::vector<std::unique_ptr<QProcess>> others;
+            for (int w = 0; w < writers; ++w) {
+                others.push_back(std::make_unique<QProcess>());
+                startWorker(*others.back(), QString("%1W%2").arg(stoppedName).arg(w), perWriter, staleMs);
+            }
+            for (int w = 0; w < writers; ++w) {
+                ASSERT_TRUE(others[w]->waitForFinished(120000));
+                told[QString("%1W%2").arg(stoppedName).arg(w)] = outcomesOf(*others[w]);
+            }
+            ::kill(stopped.processId(), SIGCONT);
+        }
+        if (stopped.state() != QProcess::NotRunning) {
+            ASSERT_TRUE(stopped.waitForFinished(60000));
+        }
+        told[stoppedName] = outcomesOf(stopped);
+        // The next writer finds what the stopped one left and settles it.
+        rooms::addTranscriptLine(*store, server(), "Race", rooms::messageLine(QString("N%1").arg(point), "0"));
+        told[QString("N%1").arg(point)].ok.insert(0);
+        const QList<QByteArray> lines = text::lines(env->rawRead("Chat/Rooms/Race.txt"));
+        ASSERT_EQ(expectTold(lines, told), 0) << "stopped at " << stopPoints[point].toStdString();
+        ASSERT_EQ(lines.last(), " -- Chatroom created by Ann --") << "stopped at " << stopPoints[point].toStdString();
+        ASSERT_EQ(env->rawList("Chat/Rooms"), QStringList{"Race.txt"}) << "stopped at " << stopPoints[point].toStdString();
+    }
+    // A folder replaced by renaming checks its lock twice and makes no pending file.
+    EXPECT_GE(stoppedWriters, 2);
+}
+
+// Pending files planted beside a transcript (by a user of the share, or left by an earlier version):
+// a writer whose memory is bounded, as every machine's is, reads each no further than it may be
+// long, drops it and posts; none is carried out over the transcript.
+TEST_P(ConcurrencyTest, APlantedPendingFileIsDroppedNeverTrusted)
+{
+    const QByteArray old = rooms::createdLine("Ann").toUtf8() + "\r\n";
+    const QByteArray planted = "X -- planted\r\n";
+    struct Case {
+        const char* name;
+        QByteArray start;
+        qint64 size;  // beyond `start`: a sparse file
+    };
+    const Case cases[] = {
+        {"an earlier version's, said to hold 3 GB", "PARLO-PENDING 1 3000000000 00\r\n", 3'000'000'040},
+        {"said to hold 3 GB", "PARLO-PENDING 2 0123456789abcdef 100 3000000000\r\n", 3'000'000'150},
+        {"an earlier version's, complete, of other content",
+         "PARLO-PENDING 1 " + QByteArray::number(planted.size()) + ' ' +
+             QCryptographicHash::hash(planted, QCryptographicHash::Sha256).toHex() + "\r\n" + planted,
+         0},
+    };
+    const QString pending =
+        inplace::pendingPathFor("\\Chat\\Rooms\\Race.txt").mid(1).replace('\\', '/');
+    QByteArray expected = old;
+    int n = 0;
+    for (const Case& planting : cases) {
+        SCOPED_TRACE(planting.name);
+        env->rawWrite("Chat/Rooms/Race.txt", expected);
+        env->rawWrite(pending, planting.start);
+        if (planting.size) {
+            ASSERT_TRUE(QFile::resize(env->localFile(pending), planting.size));
+        }
+        QProcess worker;
+        worker.setChildProcessModifier([] {
+            const rlimit memory{1536ull << 20, 1536ull << 20};
+            ::setrlimit(RLIMIT_AS, &memory);
+        });
+        startWorker(worker, QString("P%1").arg(n), 1, 500);
+        ASSERT_TRUE(worker.waitForFinished(60000));
+        EXPECT_EQ(worker.exitStatus(), QProcess::NormalExit) << worker.readAllStandardError().toStdString();
+        EXPECT_TRUE(outcomesOf(worker).ok.contains(0)) << worker.readAllStandardOutput().toStdString();
+        expected.prepend(rooms::messageLine(QString("P%1").arg(n++), "0").toUtf8() + "\r\n");
+        EXPECT_EQ(env->rawRead("Chat/Rooms/Race.txt"), expected);
+        EXPECT_EQ(env->rawList("Chat/Rooms"), QStringList{"Race.txt"});
+        expected = env->rawRead("Chat/Rooms/Race.txt");
+    }
+}
+
+// Names that differ only in letter case find one file and share its lock and pending file. Names of
+// two files share none where the program looks names up itself; a server that compares case itself
+// may keep apart what the program folds together, and then a writer killed with its pending file
+// complete in one room never has it carried out in the other.
+TEST_P(ConcurrencyTest, LookAlikeNamesShareHelperFilesExactlyWhenTheyNameOneFile)
+{
+    const std::pair<const char*, const char*> pairs[] = {
+        {"ΟΜΑΔΑΣ", "ομαδας"}, {"Paſs", "pass"}, {"ϐeta", "βETA"}, {"Lobby", "LOBBY"}, {"İzmir", "i̇zmir"},
+    };
+    constexpr int staleMs = 500;
+    store->setTiming({.readAttempts = 20, .readRetryMs = 25, .lock = {staleMs, 8 * staleMs, 10, staleMs / 5}});
+    FileSystem& fs = env->backends().forServerPath(server());
+    const bool serverFoldsNames = GetParam().name == "Samba";
+    for (const auto& [stored, asked] : pairs) {
+        const QString storedName = QString::fromUtf8(stored), askedName = QString::fromUtf8(asked);
+        SCOPED_TRACE(stored + std::string(" / ") + asked);
+        const QByteArray storedContent = rooms::createdLine("Ann").toUtf8() + "\r\n";
+        env->rawWrite("Chat/Rooms/" + storedName + ".txt", storedContent);
+        const QString storedPath = "\\Chat\\Rooms\\" + storedName + ".txt";
+        const QString askedPath = "\\Chat\\Rooms\\" + askedName + ".txt";
+        const bool oneFile = fs.fileExists(askedPath);
+        if (oneFile || !serverFoldsNames) {
+            EXPECT_EQ(FileLock::lockPathFor(storedPath) == FileLock::lockPathFor(askedPath), oneFile);
+            EXPECT_EQ(inplace::pendingPathFor(storedPath) == inplace::pendingPathFor(askedPath), oneFile);
+        }
+        if (oneFile || fs.replacesAtomically()) {
+            fs.deleteFile(storedPath);
+            continue;
+        }
+        const QByteArray askedContent = rooms::createdLine("Bob").toUtf8() + "\r\n";
+        env->rawWrite("Chat/Rooms/" + askedName + ".txt", askedContent);
+        QProcess killed;
+        startWorker(killed, "K", 1, staleMs, "pending-complete:1", storedName);
+        QElapsedTimer waited;
+        waited.start();
+        while (!isStopped(killed.processId()) && killed.state() == QProcess::Running && waited.elapsed() < 20000)
+            killed.waitForFinished(5);
+        ASSERT_TRUE(isStopped(killed.processId())) << killed.readAllStandardOutput().toStdString();
+        killed.kill();
+        killed.waitForFinished();
+        rooms::addTranscriptLine(*store, server(), askedName, rooms::messageLine("Next", "0"));
+        EXPECT_EQ(env->rawRead("Chat/Rooms/" + askedName + ".txt"),
+                  rooms::messageLine("Next", "0").toUtf8() + "\r\n" + askedContent);
+        fs.deleteFile(askedPath);
+        // The killed writer's own room: its write is completed there, or dropped.
+        rooms::addTranscriptLine(*store, server(), storedName, rooms::messageLine("Next", "1"));
+        const QByteArray now = env->rawRead("Chat/Rooms/" + storedName + ".txt");
+        EXPECT_TRUE(now.endsWith(storedContent) && now.startsWith(rooms::messageLine("Next", "1").toUtf8()));
+        fs.deleteFile(storedPath);
+    }
+}
+
 // A backend that holds its client up once, right before the first write to a transcript, for
 // `pauseMs`: alive meanwhile (keeping its lock alive, as a slow link does between chunks) or
 // silent (as a stopped process is).
@@ -200,7 +376,10 @@ public:
     void deleteFile(const QString& path) override { inner_.deleteFile(path); }
     QStringList listFiles(const QString& folder) override { return inner_.listFiles(folder); }
     bool replacesAtomically() const override { return inner_.replacesAtomically(); }
-    void resize(const QString& path, qint64 size) override { inner_.resize(path, size); }
+    FileStamp resize(const QString& path, qint64 size, const std::optional<FileStamp>& expected) override
+    {
+        return inner_.resize(path, size, expected);
+    }
     void setWatch(Watch watch) override
     {
         FileSystem::setWatch(watch);
@@ -211,10 +390,11 @@ public:
         holdUp(path);
         inner_.replace(path, bytes);
     }
-    void writeAt(const QString& path, qint64 offset, const QByteArray& bytes) override
+    FileStamp writeAt(const QString& path, qint64 offset, const QByteArray& bytes,
+                      const std::optional<FileStamp>& expected) override
     {
         holdUp(path);
-        inner_.writeAt(path, offset, bytes);
+        return inner_.writeAt(path, offset, bytes, expected);
     }
 
 private:
@@ -386,6 +566,75 @@ TEST(FileLock, WaitsForTheHolderAndBreaksALockLeftBehind)
         EXPECT_NE(fs.readAll("\\lobby.txt.parlo-lock"), "gone 1 then");
     }
     EXPECT_FALSE(fs.fileExists("\\lobby.txt.parlo-lock"));
+}
+
+// A folder that counts how often a lock is tried.
+class CountingFileSystem : public LocalFileSystem {
+public:
+    using LocalFileSystem::LocalFileSystem;
+
+    int creates = 0;
+
+    bool createExclusive(const QString& path, const QByteArray& bytes) override
+    {
+        ++creates;
+        return LocalFileSystem::createExclusive(path, bytes);
+    }
+};
+
+// A lock that never goes stale (its holder hangs while it keeps refreshing it), and things that are
+// no lock at all in its place (a folder, a FIFO, which never go stale either): the waiter tries at
+// its pace, without spinning, and gives up saying who holds the file or what is in the way.
+TEST(FileLock, AWaiterThatGivesUpSaysWhoOrWhatHoldsTheLock)
+{
+    const FileLock::Timing timing{150, 400, 10, 50};
+    struct Case {
+        const char* name;
+        std::function<void(const QString& lockFile)> plant;
+        const char* told;
+    };
+    std::atomic<bool> refreshing = true;
+    std::thread refresher;
+    const Case cases[] = {
+        {"a holder refreshing it forever",
+         [&](const QString& lockFile) {
+             auto write = [lockFile](int n) {
+                 // In place, as a holder refreshes it.
+                 QFile file(lockFile);
+                 if (file.open(QIODevice::ReadWrite))
+                     file.write("0123456789abcdef desk-7\x1b[2J 4242 " + QByteArray::number(n) + "\r\n");
+             };
+             write(0);
+             refresher = std::thread([&, write] {
+                 for (int n = 1; refreshing; ++n) {
+                     write(n);
+                     QThread::msleep(20);
+                 }
+             });
+         },
+         "another client keeps the file locked (process 4242 on desk-72J)"},
+        {"a folder", [](const QString& lockFile) { QDir().mkdir(lockFile); }, "is in the way of its lock"},
+        {"a FIFO", [](const QString& lockFile) { ASSERT_EQ(::mkfifo(QFile::encodeName(lockFile), 0600), 0); },
+         "is in the way of its lock"},
+    };
+    for (const Case& planting : cases) {
+        SCOPED_TRACE(planting.name);
+        QTemporaryDir dir;
+        CountingFileSystem fs(dir.path());
+        planting.plant(dir.filePath("lobby.txt.parlo-lock"));
+        try {
+            FileLock waiter(fs, "\\Lobby.txt", timing);
+            ADD_FAILURE() << "took a lock that was in use";
+        } catch (const StoreError& error) {
+            EXPECT_TRUE(error.message().contains("Lobby.txt")) << error.message().toStdString();
+            EXPECT_TRUE(error.message().contains(planting.told)) << error.message().toStdString();
+        }
+        // At its pace: one try every 10 to 20 ms for 400 ms, not thousands.
+        EXPECT_LE(fs.creates, 400 / 10 + 5);
+        refreshing = false;
+        if (refresher.joinable())
+            refresher.join();
+    }
 }
 
 // A folder whose files change under the reader: the first `unsettledReads` reads of a file see it

@@ -46,11 +46,15 @@ public:
     {
         return step(path), inner_.createExclusive(path, bytes);
     }
-    void writeAt(const QString& path, qint64 offset, const QByteArray& bytes) override
+    FileStamp writeAt(const QString& path, qint64 offset, const QByteArray& bytes,
+                      const std::optional<FileStamp>& expected) override
     {
-        step(path), inner_.writeAt(path, offset, bytes);
+        return step(path), inner_.writeAt(path, offset, bytes, expected);
     }
-    void resize(const QString& path, qint64 size) override { step(path), inner_.resize(path, size); }
+    FileStamp resize(const QString& path, qint64 size, const std::optional<FileStamp>& expected) override
+    {
+        return step(path), inner_.resize(path, size, expected);
+    }
     bool replacesAtomically() const override { return inner_.replacesAtomically(); }
     void setWatch(Watch watch) override { inner_.setWatch(std::move(watch)); }
     void deleteFile(const QString& path) override { step(path), inner_.deleteFile(path); }
@@ -195,7 +199,10 @@ public:
     void setWatch(Watch watch) override { inner_.setWatch(std::move(watch)); }
     void deleteFile(const QString& path) override { inner_.deleteFile(path); }
     QStringList listFiles(const QString& folder) override { return inner_.listFiles(folder); }
-    void resize(const QString& path, qint64 size) override { inner_.resize(path, size); }
+    FileStamp resize(const QString& path, qint64 size, const std::optional<FileStamp>& expected) override
+    {
+        return inner_.resize(path, size, expected);
+    }
 
     void replace(const QString& path, const QByteArray& bytes) override
     {
@@ -209,18 +216,19 @@ public:
         take(path, bytes.size());
         return inner_.createExclusive(path, bytes);
     }
-    void writeAt(const QString& path, qint64 offset, const QByteArray& bytes) override
+    FileStamp writeAt(const QString& path, qint64 offset, const QByteArray& bytes,
+                      const std::optional<FileStamp>& expected) override
     {
         const qint64 growth = std::max<qint64>(0, offset + bytes.size() - inner_.stamp(path).size);
         if (growth > room_ - used) {
             const qint64 fits = bytes.size() - (growth - (room_ - used));
             if (fits > 0)
-                inner_.writeAt(path, offset, bytes.left(fits));
+                inner_.writeAt(path, offset, bytes.left(fits), expected);
             used = room_;
             full(path);
         }
         used += growth;
-        inner_.writeAt(path, offset, bytes);
+        return inner_.writeAt(path, offset, bytes, expected);
     }
 
 private:

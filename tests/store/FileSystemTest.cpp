@@ -1,10 +1,13 @@
 // The file operations under every backend: letter case, replacement, exclusive creation, listing.
 #include "QtPrinters.h"
+#include "SambaFixture.h"
 #include "StoreEnvironment.h"
 
 #include "store/FileLock.h"
 #include "store/RoomFiles.h"
 #include "store/StoreError.h"
+
+#include <QRegularExpression>
 
 using namespace store;
 
@@ -184,6 +187,32 @@ TEST_P(FileSystemTest, FailuresNameTheFileAndWhatFailed)
     EXPECT_TRUE(fs().folderExists("\\Chat\\Users"));
     EXPECT_FALSE(messageOf([&] { fs().createFolder("\\Chat\\No\\Such\\"); }).isEmpty());
     EXPECT_FALSE(messageOf([&] { fs().listFiles("\\Chat\\No\\"); }).isEmpty());
+}
+
+// A write that fails names the file the user knows, in the server path as it was typed (a port
+// included), never the program's own helper files beside it.
+TEST_P(FileSystemTest, AFailedWriteNamesTheFileTheUserKnows)
+{
+    const bool samba = GetParam().name == "Samba";
+    std::unique_ptr<Backends> typedWithPort;
+    QString serverPath = server();
+    if (samba) {
+        // The same share reached as a user types a server on a port of its own.
+        serverPath = server().replace("127.0.0.1\\", QString("127.0.0.1:%1\\").arg(SambaServer::shared().port()));
+        typedWithPort = std::make_unique<Backends>();
+    }
+    Store shared(samba ? *typedWithPort : env->backends());
+    try {
+        shared.write({serverPath, "\\Chat\\Nowhere\\Lobby.txt"}, "x");
+        ADD_FAILURE() << "wrote into a folder that does not exist";
+    } catch (const StoreError& error) {
+        const QString message = error.message();
+        EXPECT_TRUE(message.contains(QRegularExpression(R"(Nowhere[/\\]Lobby\.txt")"))) << message.toStdString();
+        EXPECT_FALSE(message.contains(".parlo-lock")) << message.toStdString();
+        if (samba) {
+            EXPECT_TRUE(message.contains(serverPath)) << message.toStdString();
+        }
+    }
 }
 
 PARLO_STORE_SUITE(FileSystemTest);

@@ -5,15 +5,41 @@
 // Prints one line per post, as soon as it is known: "ok <n>", "failed <n> <message>", or
 // "unknown <n> <message>" for a post that may or may not have been saved.
 // A stale time shorter than the program's lets a test wait less for a lock it killed the holder of.
+// PARLO_TEST_STOP_AT=<point>:<n> ("lock-checked" or "pending-complete") stops the worker (SIGSTOP)
+// the n-th time its writes pass that point (see store/WritePause.h), for a test to resume it.
+// PARLO_TEST_IN_PLACE=1 writes a local folder in place, as a mounted share is written.
+#include "store/LocalFileSystem.h"
 #include "store/RoomFiles.h"
 #include "store/Store.h"
 #include "store/StoreError.h"
+#include "store/WritePause.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 
 #include <algorithm>
 #include <cstdio>
+
+#include <signal.h>
+
+namespace {
+
+// See PARLO_TEST_STOP_AT above.
+void stopAtTheAskedPoint()
+{
+    const QStringList asked = qEnvironmentVariable("PARLO_TEST_STOP_AT").split(':');
+    if (asked.size() != 2)
+        return;
+    const store::writepause::Point point = asked[0] == "pending-complete" ? store::writepause::Point::PendingComplete
+                                                                          : store::writepause::Point::LockChecked;
+    const int nth = asked[1].toInt();
+    store::writepause::setHook([point, nth, passed = 0](store::writepause::Point reached) mutable {
+        if (reached == point && ++passed == nth)
+            ::raise(SIGSTOP);
+    });
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -23,7 +49,12 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "usage: parlo_prepend_worker <server path> <room> <nickname> <count> [stale ms]\n");
         return 2;
     }
-    store::Backends backends;
+    store::Backends backends = qEnvironmentVariableIntValue("PARLO_TEST_IN_PLACE")
+                                   ? store::Backends([](const QString& root) {
+                                         return std::make_unique<store::LocalFileSystem>(
+                                             root, store::LocalFileSystem::Replacement::InPlace);
+                                     })
+                                   : store::Backends();
     // A test that races writers on the Samba fixture passes its port down (see SambaFixture.h).
     if (const int port = qEnvironmentVariableIntValue("PARLO_TEST_SMB_PORT"))
         backends.setSmbOptionsForTests({quint16(port), 5000});
@@ -35,6 +66,7 @@ int main(int argc, char* argv[])
         timing.lock.refreshMs = std::min(timing.lock.refreshMs, timing.lock.staleAfterMs / 5);
         shared.setTiming(timing);
     }
+    stopAtTheAskedPoint();
     const int count = args[4].toInt();
     for (int i = 0; i < count; ++i) {
         try {

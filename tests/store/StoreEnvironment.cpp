@@ -34,6 +34,7 @@ public:
         file.write(bytes);
     }
     bool rawExists(const QString& relative) override { return QFile::exists(dir_.filePath(relative)); }
+    QString localFile(const QString& relative) const override { return dir_.filePath(relative); }
     void rawMakeFolder(const QString& relative) override { ASSERT_TRUE(QDir(dir_.path()).mkpath(relative)); }
     QStringList rawList(const QString& folder) override
     {
@@ -86,6 +87,10 @@ public:
         samba_.smbclient(share_, commands);
     }
     QStringList rawList(const QString& folder) override { return samba_.list(share_, onShare(folder), true); }
+    QString localFile(const QString& relative) const override
+    {
+        return samba_.shareFolder(share_) + '/' + QString(folder_).replace('\\', '/') + '/' + relative;
+    }
 
 private:
     QString onShare(const QString& relative) const

@@ -29,6 +29,8 @@ public:
     virtual bool rawExists(const QString& relative) = 0;
     virtual void rawMakeFolder(const QString& relative) = 0;
     virtual QStringList rawList(const QString& folder) = 0;
+    // The file of this machine behind `relative`, for what no client can make (a sparse file).
+    virtual QString localFile(const QString& relative) const = 0;
 };
 
 struct EnvironmentKind {
