@@ -124,6 +124,7 @@ Login::Login(app::Program& program) : program_(program)
     dlg.filter = QStringLiteral("Microsoft Agent Characters (*.acs)|*.acs");
     dlg.defaultExtension = QStringLiteral(".acs");
     dlg.initialFolder = platform::charactersFolder();
+    dlg.sidebarFolders = {dlg.initialFolder, platform::ownCharactersFolder()};
 
     // Layout: banner, heading row, the three boxes in a frame, the buttons.
     auto* heading = new QGridLayout;
