@@ -73,4 +73,12 @@ QString charactersFolder()
     return QDir::homePath();
 }
 
+QString ownCharactersFolder()
+{
+    QString data = fromEnvironment("XDG_DATA_HOME");
+    if (data.isEmpty())
+        data = QDir::homePath() + "/.local/share";
+    return data + "/parlo/characters";
+}
+
 } // namespace platform

@@ -21,4 +21,8 @@ QString scratchFolder(QString* error);
 // (<prefix>/share/parlo/characters beside the program's bin folder), else the home folder.
 QString charactersFolder();
 
+// The user's own characters, offered by the same dialog: $XDG_DATA_HOME/parlo/characters, or
+// ~/.local/share/parlo/characters. It may not exist yet.
+QString ownCharactersFolder();
+
 } // namespace platform

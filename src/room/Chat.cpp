@@ -276,11 +276,21 @@ void Chat::showStatus()
         text = shareTrouble_ + keepsTrying;
     else if (!pollTrouble_.isEmpty())
         text = pollTrouble_ + keepsTrying;
+    else if (!accessCheckTrouble_.isEmpty())
+        text = accessCheckTrouble_ + keepsTrying;
     Status->setText(Status->fontMetrics().elidedText(text, Qt::ElideRight, Status->width()));
     // Whole, where the line is too short for it.
     Status->setToolTip(ui::plainToolTip(text));
     Status->setAccessibleDescription(text);
     Status->setVisible(!text.isEmpty());
+}
+
+void Chat::showAccessCheckTrouble(const QString& message)
+{
+    if (message == accessCheckTrouble_)
+        return;
+    accessCheckTrouble_ = message;
+    showStatus();
 }
 
 QString Chat::status() const

@@ -63,6 +63,8 @@ public:
     QString status() const;
     // The room's polls found the share lost and have not found it back yet.
     bool shareLost() const;
+    // The access check's trouble, shown in the status line while it lasts; empty once it reads again.
+    void showAccessCheckTrouble(const QString& message);
     void setUsers(const QString& text);
 
     // The room the screen is in, shown (shortened where it is long) above the member list.
@@ -101,9 +103,11 @@ private:
     QString said_;
     engine::Room* engine_;
     QString users_;
-    // What the status line says: a lost share comes first, then a poll that fails, then a note.
+    // What the status line says: a lost share comes first, then a poll that fails, then the access
+    // check that fails, then a note.
     QString shareTrouble_;
     QString pollTrouble_;
+    QString accessCheckTrouble_;
     QString statusNote_;
     agent::Character* character_ = nullptr;
     // A character that cannot load is told once, not at every visit; choosing again tells anew.

@@ -17,7 +17,6 @@
 #include "store/StoreError.h"
 #include "store/Text.h"
 #include "ui/Controls.h"
-#include "ui/FailureReport.h"
 #include "ui/Pictures.h"
 #include "ui/Procedures.h"
 #include "ui/Timer.h"
@@ -62,7 +61,7 @@ template <typename Action> void userAction(app::Program& program, Action action)
 
 } // namespace
 
-Login::Login(app::Program& program) : program_(program), accessCheckReport_(program.dialogs())
+Login::Login(app::Program& program) : program_(program)
 {
     setObjectName(QStringLiteral("Login"));
     setWindowTitle(QStringLiteral("Parlo Login"));
@@ -125,6 +124,7 @@ Login::Login(app::Program& program) : program_(program), accessCheckReport_(prog
     dlg.filter = QStringLiteral("Microsoft Agent Characters (*.acs)|*.acs");
     dlg.defaultExtension = QStringLiteral(".acs");
     dlg.initialFolder = platform::charactersFolder();
+    dlg.sidebarFolders = {dlg.initialFolder, platform::ownCharactersFolder()};
 
     // Layout: banner, heading row, the three boxes in a frame, the buttons.
     auto* heading = new QGridLayout;
@@ -271,13 +271,15 @@ void Login::Timer1_Timer()
         return;
     try {
         program_.splash().d();
-        accessCheckReport_.succeeded();
+        program_.chat().showAccessCheckTrouble({});
         program_.shareLostReport().succeeded();
     } catch (const store::StoreError& error) {
+        // The check runs by itself, so its trouble goes to the status line, not to a message box,
+        // and the next tick looks again.
         if (error.shareUnreachable())
             program_.shareLostReport().failed(error.message());
         else
-            accessCheckReport_.failed(error.message());
+            program_.chat().showAccessCheckTrouble(error.message());
     }
 }
 

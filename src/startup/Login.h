@@ -1,7 +1,6 @@
 #pragma once
 
 #include "ui/Dialogs.h"
-#include "ui/FailureReport.h"
 
 #include <QWidget>
 
@@ -72,7 +71,6 @@ private:
     void report(const QString& message);
 
     app::Program& program_;
-    ui::FailureReport accessCheckReport_;
 };
 
 } // namespace startup

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -19,6 +20,7 @@ struct FileDialogSettings {
     QString filter;
     QString defaultExtension;
     QString initialFolder;
+    QStringList sidebarFolders;  // offered beside the folders the dialog lists by itself
     QString fileName;  // the file chosen last, where the dialog opens; empty for none
     bool hideReadOnly = false;
 };

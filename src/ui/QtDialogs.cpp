@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QUrl>
 
 namespace ui {
 
@@ -69,6 +70,15 @@ std::optional<QString> QtDialogs::openFile(const FileDialogSettings& settings)
     dialog.setDefaultSuffix(suffix);
     if (!settings.fileName.isEmpty())
         dialog.selectFile(settings.fileName);
+    if (!settings.sidebarFolders.isEmpty()) {
+        QList<QUrl> places = dialog.sidebarUrls();
+        for (const QString& folder : settings.sidebarFolders) {
+            const QUrl place = QUrl::fromLocalFile(folder);
+            if (!places.contains(place))
+                places.append(place);
+        }
+        dialog.setSidebarUrls(places);
+    }
     if (settings.hideReadOnly)
         dialog.setOption(QFileDialog::ReadOnly, false);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

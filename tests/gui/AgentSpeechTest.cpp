@@ -181,6 +181,7 @@ TEST_P(AgentSelectTest, UnloadsAsksAndLoadsOrTurnsVoiceOff)
     EXPECT_EQ(dlg.filter, "Microsoft Agent Characters (*.acs)|*.acs");
     EXPECT_EQ(dlg.defaultExtension, ".acs");
     EXPECT_EQ(dlg.initialFolder, platform::charactersFolder());
+    EXPECT_EQ(dlg.sidebarFolders, QStringList({platform::charactersFolder(), platform::ownCharactersFolder()}));
     EXPECT_EQ(dlg.fileName, c.earlier.value_or(QString()));
 
     // The next change is spoken through the character now loaded, if any.

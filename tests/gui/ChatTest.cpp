@@ -516,51 +516,94 @@ public:
     }
 };
 
+// A client in Lobby on a store that can be made to fail; its timers tick only when a test ticks them.
+struct FlakyClient {
+    FlakyClient(const QString& root, const QString& home)
+        : backends([this](const QString& server) {
+              auto fs = std::make_unique<FlakyFileSystem>(server);
+              flaky = fs.get();
+              return fs;
+          })
+    {
+        app::Parts parts;
+        parts.backends = &backends;
+        parts.dialogs = &dialogs;
+        parts.agent = &agent;
+        parts.loginName = "ann";
+        parts.settingsPath = home + "/Parlo.ini";
+        parts.scratchFolder = home;
+        parts.clockedTimers = false;
+        parts.storeThread = false;
+        program = std::make_unique<app::Program>(parts);
+        program->store().setTiming({.readAttempts = 2, .readRetryMs = 1, .lock = {}});
+        program->localSettings().save(root);
+        program->start();
+        program->splash().Timer1->tick();
+        program->login().Chatroom->setEditText("Lobby");
+        program->login().Command1->click();
+    }
+
+    FlakyFileSystem* flaky = nullptr;
+    store::Backends backends;
+    ScriptedDialogs dialogs;
+    agent::RecordingAgent agent;
+    std::unique_ptr<app::Program> program;
+};
+
 TEST_F(ChatTest, APollThatFailsIsToldInTheStatusLineUntilItSucceeds)
 {
     makeRoom("Lobby", "Ann");
-    FlakyFileSystem* flaky = nullptr;
-    store::Backends backends([&](const QString& server) {
-        auto fs = std::make_unique<FlakyFileSystem>(server);
-        flaky = fs.get();
-        return fs;
-    });
-    ScriptedDialogs dialogs;
-    agent::RecordingAgent agent;
-    app::Parts parts;
-    parts.backends = &backends;
-    parts.dialogs = &dialogs;
-    parts.agent = &agent;
-    parts.loginName = "ann";
-    parts.settingsPath = homeDir_.path() + "/Parlo.ini";
-    parts.scratchFolder = homeDir_.path();
-    parts.clockedTimers = false;
-    parts.storeThread = false;
-    app::Program program(parts);
-    program.store().setTiming({.readAttempts = 2, .readRetryMs = 1, .lock = {}});
-    program.localSettings().save(root());
-    program.start();
-    program.splash().Timer1->tick();
-    program.login().Chatroom->setEditText("Lobby");
-    program.login().Command1->click();
+    FlakyClient ann(root(), homeDir_.path());
+    app::Program& program = *ann.program;
+    ScriptedDialogs& dialogs = ann.dialogs;
     ASSERT_TRUE(program.chat().isVisible());
-    ASSERT_NE(flaky, nullptr);
+    ASSERT_NE(ann.flaky, nullptr);
 
     // In the status line while it lasts, never in a box.
-    flaky->failing = true;
+    ann.flaky->failing = true;
     for (int i = 0; i < 4; ++i)
         program.chat().Timer1->tick();
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.texts().join('\n').toStdString();
     EXPECT_TRUE(program.chat().status().contains("not reachable")) << program.chat().status().toStdString();
     EXPECT_TRUE(program.chat().isVisible());
 
-    flaky->failing = false;
+    ann.flaky->failing = false;
     program.chat().Timer1->tick();
     EXPECT_EQ(program.chat().status(), "");
-    flaky->failing = true;
+    ann.flaky->failing = true;
     program.chat().Timer1->tick();
     EXPECT_TRUE(program.chat().status().contains("not reachable")) << program.chat().status().toStdString();
     EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+// The access check runs on a timer: when it cannot read the global settings it says so in the
+// status line, leaves the user where they are and looks again at the next tick.
+TEST_F(ChatTest, AnAccessCheckThatFailsIsToldInTheStatusLineAndTriedAgain)
+{
+    makeRoom("Lobby", "Ann");
+    FlakyClient ann(root(), homeDir_.path());
+    app::Program& program = *ann.program;
+    ASSERT_TRUE(program.chat().isVisible());
+    ASSERT_NE(ann.flaky, nullptr);
+
+    ann.flaky->failing = true;
+    for (int i = 0; i < 3; ++i)
+        program.login().Timer1_Timer();
+    EXPECT_TRUE(ann.dialogs.shown.isEmpty()) << ann.dialogs.texts().join('\n').toStdString();
+    EXPECT_TRUE(program.chat().status().contains("Global.txt")) << program.chat().status().toStdString();
+    EXPECT_TRUE(program.chat().status().endsWith("Parlo keeps trying.")) << program.chat().status().toStdString();
+    EXPECT_FALSE(program.hasEnded());
+    EXPECT_TRUE(program.chat().isVisible());
+
+    // The next tick that reads the file clears the line, and acts on what it reads.
+    ann.flaky->failing = false;
+    program.login().Timer1_Timer();
+    EXPECT_EQ(program.chat().status(), "");
+    put("Global.txt", "Closed for the move\r\n\r\n");
+    program.login().Timer1_Timer();
+    EXPECT_TRUE(program.hasEnded());
+    ASSERT_EQ(ann.dialogs.shown.size(), 1) << ann.dialogs.texts().join('\n').toStdString();
+    EXPECT_EQ(ann.dialogs.shown[0].text, "Closed for the move");
 }
 
 TEST_F(ChatTest, MissingRoomAnsweredNoWritesNothing)

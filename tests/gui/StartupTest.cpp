@@ -270,6 +270,9 @@ TEST_F(StartupTest, AgentDialogKeepsTheEarlierChoiceWhenCancelled)
     ASSERT_EQ(ann->dialogs.fileDialogs.size(), 2);
     EXPECT_EQ(ann->dialogs.fileDialogs[0].fileName, "");
     EXPECT_EQ(ann->dialogs.fileDialogs[1].fileName, "/chars/genie.acs");
+    // Both times the installed characters and the user's own are offered.
+    for (const ui::FileDialogSettings& asked : ann->dialogs.fileDialogs)
+        EXPECT_EQ(asked.sidebarFolders, QStringList({platform::charactersFolder(), platform::ownCharactersFolder()}));
 }
 
 TEST_F(StartupTest, WindowCloseOnTheSignInScreenQuits)

@@ -107,6 +107,19 @@ TEST(Platform, LocalSettingsLiveInTheConfigFolder)
     EXPECT_EQ(platform::localSettingsPath(), QDir::homePath() + "/.config/Parlo.ini");
 }
 
+TEST(Platform, OwnCharactersLiveInTheDataFolder)
+{
+    {
+        ScopedVariable data("XDG_DATA_HOME", "/home/ann/.data");
+        EXPECT_EQ(platform::ownCharactersFolder(), "/home/ann/.data/parlo/characters");
+    }
+    // A relative value is no place to look in, as the desktop's own rules say.
+    for (const char* ignored : {"", "relative/data"}) {
+        ScopedVariable data("XDG_DATA_HOME", ignored);
+        EXPECT_EQ(platform::ownCharactersFolder(), QDir::homePath() + "/.local/share/parlo/characters") << ignored;
+    }
+}
+
 TEST(Platform, ScratchFolderIsPrivate)
 {
     QTemporaryDir runtime;
