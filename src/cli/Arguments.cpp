@@ -1,5 +1,7 @@
 #include "cli/Arguments.h"
 
+#include "cli/Terminal.h"
+
 namespace cli {
 
 namespace {
@@ -11,7 +13,7 @@ QString takeValue(const QString& option, const QString& attached, const QStringL
 {
     const QString value = !attached.isNull() ? attached : arguments.value(++index);
     if (value.isEmpty())
-        problem = QStringLiteral("%1 needs a value").arg(option);
+        problem = Text::tr("%1 needs a value").arg(option);
     return value;
 }
 
@@ -59,10 +61,10 @@ QString parseArguments(const QStringList& arguments, Arguments& parsed)
             bool number = false;
             const int lines = value.toInt(&number);
             if (problem.isEmpty() && (!number || lines < 0))
-                problem = QStringLiteral("%1 takes a number of lines, not \"%2\"").arg(name, value);
+                problem = Text::tr("%1 takes a number of lines, not \"%2\"").arg(name, value);
             parsed.lastLines = lines;
         } else
-            problem = QStringLiteral("unknown option %1").arg(argument);
+            problem = Text::tr("unknown option %1").arg(argument);
     }
     return problem;
 }

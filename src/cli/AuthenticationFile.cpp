@@ -1,5 +1,7 @@
 #include "cli/AuthenticationFile.h"
 
+#include "cli/Terminal.h"
+
 #include <QFile>
 
 #include <fcntl.h>
@@ -23,14 +25,14 @@ std::optional<store::SmbCredentials> readAuthenticationFile(const QString& fileN
     struct stat status {};
     if (descriptor < 0 || fstat(descriptor, &status) != 0 || !file.open(descriptor, QIODevice::ReadOnly,
                                                                          QFileDevice::AutoCloseHandle)) {
-        problem = QStringLiteral("cannot read the authentication file %1: %2").arg(fileName, qt_error_string(errno));
+        problem = Text::tr("cannot read the authentication file %1: %2").arg(fileName, qt_error_string(errno));
         if (descriptor >= 0)
             close(descriptor);
         return std::nullopt;
     }
     if (!S_ISREG(status.st_mode) || status.st_uid != geteuid() || (status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-        problem = QStringLiteral("the authentication file %1 is refused: it holds a password, so it must be a "
-                                 "file of yours that only you can read (chmod 600 %1)")
+        problem = Text::tr("the authentication file %1 is refused: it holds a password, so it must be a "
+                           "file of yours that only you can read (chmod 600 %1)")
                       .arg(fileName);
         return std::nullopt;
     }
@@ -43,7 +45,7 @@ std::optional<store::SmbCredentials> readAuthenticationFile(const QString& fileN
         const QByteArray key = line.left(equals).trimmed().toLower();
         const QString value = QString::fromUtf8(line.mid(equals + 1).trimmed());
         if (equals < 0) {
-            problem = QStringLiteral("the authentication file %1 holds a line that is not \"name = value\"")
+            problem = Text::tr("the authentication file %1 holds a line that is not \"name = value\"")
                           .arg(fileName);
             return std::nullopt;
         }
@@ -55,7 +57,7 @@ std::optional<store::SmbCredentials> readAuthenticationFile(const QString& fileN
             credentials.domain = value;
     }
     if (credentials.user.isEmpty()) {
-        problem = QStringLiteral("the authentication file %1 names no user (a line \"username = NAME\")").arg(fileName);
+        problem = Text::tr("the authentication file %1 names no user (a line \"username = NAME\")").arg(fileName);
         return std::nullopt;
     }
     return credentials;

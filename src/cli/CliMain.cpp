@@ -8,6 +8,7 @@
 #include "engine/RoomPassword.h"
 #include "platform/Keyring.h"
 #include "platform/LoginName.h"
+#include "platform/Translations.h"
 #include "store/Backends.h"
 #include "store/Paths.h"
 #include "store/RoomFiles.h"
@@ -33,7 +34,8 @@
 namespace cli {
 namespace {
 
-const char* const usageText =
+// The help, one text so that a translation can align its columns as a whole.
+const char* const usageText = QT_TRANSLATE_NOOP("cli",
     "Usage: parlo-cli [OPTION]... SERVERPATH say ROOM NICKNAME TEXT\n"
     "       parlo-cli [OPTION]... SERVERPATH say ROOM NICKNAME -\n"
     "       parlo-cli [OPTION]... SERVERPATH tail [-n N] [--json] ROOM\n"
@@ -55,12 +57,12 @@ const char* const usageText =
     "  -h, --help                    show this help and exit\n"
     "      --version                 show the version and exit\n"
     "\n"
-    "Exit status: 0 done, 1 failed or refused, 2 wrong use.\n";
+    "Exit status: 0 done, 1 failed or refused, 2 wrong use.\n");
 
 int usage(const QString& problem)
 {
     err(problem);
-    std::fputs("Try 'parlo-cli --help'.\n", stderr);
+    std::fputs(Text::tr("Try 'parlo-cli --help'.\n").toLocal8Bit().constData(), stderr);
     return Usage;
 }
 
@@ -155,7 +157,7 @@ bool Cli::prepareLogins()
         backends_.setKeyring(std::make_shared<AuthenticationFileLogin>(*login));
         // Nothing else is tried once the share refused the file's login.
         backends_.setCredentialsPrompt([fileName](const QString& share) -> std::optional<store::SmbCredentials> {
-            err(QStringLiteral("%1 did not accept the login in %2").arg(share, fileName));
+            err(Text::tr("%1 did not accept the login in %2").arg(share, fileName));
             return std::nullopt;
         });
         return true;
@@ -165,14 +167,14 @@ bool Cli::prepareLogins()
     // users and logs could see it.
     backends_.setCredentialsPrompt([](const QString& share) -> std::optional<store::SmbCredentials> {
         if (!isatty(STDIN_FILENO)) {
-            err(QStringLiteral("%1 asks for a user name and password; give them with -A FILE, or run "
-                               "parlo-cli on a terminal")
+            err(Text::tr("%1 asks for a user name and password; give them with -A FILE, or run "
+                         "parlo-cli on a terminal")
                     .arg(share));
             return std::nullopt;
         }
-        const std::optional<QString> user = askTerminal(QStringLiteral("User name for %1: ").arg(share), false);
+        const std::optional<QString> user = askTerminal(Text::tr("User name for %1: ").arg(share), false);
         const std::optional<QString> password =
-            user ? askTerminal(QStringLiteral("Password: "), true) : std::nullopt;
+            user ? askTerminal(Text::tr("Password: "), true) : std::nullopt;
         if (!password)
             return std::nullopt;
         return store::SmbCredentials{*user, {}, *password, false};
@@ -189,12 +191,12 @@ void Cli::checkStore()
     const bool found =
         onThisMachine ? QFileInfo(place.folder).isDir() : store_.folderExists(store::StorePath{server_, {}});
     if (!found) {
-        err(QStringLiteral("the folder or share \"%1\" was not found").arg(server_));
+        err(Text::tr("the folder or share \"%1\" was not found").arg(server_));
         throw Refused{};
     }
     const store::StorePath chatFolder = store::paths::chatFolder(server_);
     if (!store_.folderExists(chatFolder)) {
-        err(QStringLiteral("no Chat folder found at \"%1\": the server path leads to no store")
+        err(Text::tr("no Chat folder found at \"%1\": the server path leads to no store")
                 .arg(store_.display(chatFolder)));
         throw Refused{};
     }
@@ -206,7 +208,7 @@ store::StartupRights Cli::rights()
     const store::StartupRights rights =
         store::startupRights(store::readUserRecord(store_, store::paths::userRecord(server_, loginName_)), loginName_);
     if (rights.access == store::Access::Disabled) {
-        err(QStringLiteral("the user %1 may not chat: an administrator has disabled this user").arg(loginName_));
+        err(Text::tr("the user %1 may not chat: an administrator has disabled this user").arg(loginName_));
         throw Refused{};
     }
     return rights;
@@ -217,7 +219,7 @@ void Cli::seat(const QString& roomName)
     room_.setSeat({server_, roomName, {}, loginName_});
     if (room_.exists())
         return;
-    err(QStringLiteral("there is no room \"%1\" at %2").arg(roomName, server_));
+    err(Text::tr("there is no room \"%1\" at %2").arg(roomName, server_));
     throw Refused{};
 }
 
@@ -234,10 +236,10 @@ void Cli::unlock(const QString& roomName)
     if (!arguments_.passwordFile.isEmpty())
         given = firstLineOf(arguments_.passwordFile, problem);
     else
-        given = askTerminal(QStringLiteral("Password for the room %1: ").arg(shown(roomName)), true);
+        given = askTerminal(Text::tr("Password for the room %1: ").arg(shown(roomName)), true);
     if (!given) {
-        err(problem.isEmpty() ? QStringLiteral("the room \"%1\" has a password: give it with --password-file "
-                                               "FILE, or run parlo-cli on a terminal")
+        err(problem.isEmpty() ? Text::tr("the room \"%1\" has a password: give it with --password-file "
+                                         "FILE, or run parlo-cli on a terminal")
                                     .arg(roomName)
                               : problem);
         throw Refused{};
@@ -256,14 +258,14 @@ void Cli::unlock(const QString& roomName)
     case engine::RoomPasswordAttempts::Outcome::Right:
         return;
     case engine::RoomPasswordAttempts::Outcome::Wrong:
-        err(QStringLiteral("wrong password for the room \"%1\"; %2 wrong passwords in succession block the user")
+        err(Text::tr("wrong password for the room \"%1\"; %2 wrong passwords in succession block the user")
                 .arg(roomName)
                 .arg(engine::RoomPasswordAttempts::wrongBeforeBlock));
         throw Refused{};
     case engine::RoomPasswordAttempts::Outcome::Blocking:
         engine::blockUser(store_, server_, loginName_);
-        err(QStringLiteral("wrong password for the room \"%1\" for the third time in succession: the user %2 is "
-                           "blocked until an administrator lets it in again")
+        err(Text::tr("wrong password for the room \"%1\" for the third time in succession: the user %2 is "
+                     "blocked until an administrator lets it in again")
                 .arg(roomName, loginName_));
         throw Refused{};
     }
@@ -276,19 +278,19 @@ int Cli::say(const QString& nickname, const QString& text)
         store::global::ensure(store_, server_);
         const QString enabled = store::global::enabledLine(store_, server_);
         if (!store::global::isOpen(enabled)) {
-            err(QStringLiteral("the system is closed: %1").arg(shown(enabled)));
+            err(Text::tr("the system is closed: %1").arg(shown(enabled)));
             return Failure;
         }
     }
     QString name = nickname;
     if (rights.access == store::Access::FixedNickname && rights.fixedNickname != nickname) {
         name = rights.fixedNickname;
-        err(QStringLiteral("an administrator has fixed the nickname of %1: posting as \"%2\"")
+        err(Text::tr("an administrator has fixed the nickname of %1: posting as \"%2\"")
                 .arg(loginName_, shown(name)));
     }
     const QString problem = store::text::oneLineProblem(name, QStringLiteral("nickname"));
     if (!problem.isEmpty() || name.isEmpty()) {
-        err(problem.isEmpty() ? QStringLiteral("the nickname is empty") : problem);
+        err(problem.isEmpty() ? Text::tr("the nickname is empty") : problem);
         return Failure;
     }
     unlock(room_.seat().room);
@@ -320,7 +322,7 @@ int Cli::sayEachLine()
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
-            err(QStringLiteral("cannot read standard input: %1").arg(qt_error_string(errno)));
+            err(Text::tr("cannot read standard input: %1").arg(qt_error_string(errno)));
             return Failure;
         }
         if (got == 0) {
@@ -387,7 +389,7 @@ int Cli::tail()
     });
     QObject::connect(&room_, &engine::Room::failed, [](const QString& message) { err(message); });
     QObject::connect(&room_, &engine::Room::roomGone, [] {
-        err(QStringLiteral("the room is gone"));
+        err(Text::tr("the room is gone"));
         QCoreApplication::exit(Failure);
     });
     QObject::connect(&room_, &engine::Room::transcriptNoticed, &room_, &engine::Room::pollTranscript);
@@ -408,8 +410,8 @@ int Cli::tail()
 int Cli::run()
 {
     if (backends_.reach(server_).place.kind == store::RootPlace::Kind::Nowhere)
-        return usage(QStringLiteral("the server path \"%1\" names no share, or a port that is no number "
-                                    "from 1 to 65535")
+        return usage(Text::tr("the server path \"%1\" names no share, or a port that is no number "
+                              "from 1 to 65535")
                          .arg(server_));
     if (!prepareLogins())
         return Failure;
@@ -436,26 +438,26 @@ int Cli::run()
 QString misuse(const Arguments& arguments)
 {
     if (arguments.words.size() < 2)
-        return QStringLiteral("a server path and a command are needed");
+        return Text::tr("a server path and a command are needed");
     const QString& command = arguments.words.at(1);
     const QHash<QString, QString> takes = {{QStringLiteral("say"), QStringLiteral("ROOM NICKNAME TEXT")},
                                            {QStringLiteral("tail"), QStringLiteral("ROOM")},
                                            {QStringLiteral("who"), QStringLiteral("ROOM")},
                                            {QStringLiteral("rooms"), QString()}};
     if (!takes.contains(command))
-        return QStringLiteral("unknown command \"%1\"").arg(command);
+        return Text::tr("unknown command \"%1\"").arg(command);
     const QString wanted = takes.value(command);
     if (arguments.words.size() - 2 != (wanted.isEmpty() ? 0 : wanted.count(' ') + 1))
-        return wanted.isEmpty() ? QStringLiteral("%1 takes no more words").arg(command)
-                                : QStringLiteral("%1 takes %2").arg(command, wanted);
+        return wanted.isEmpty() ? Text::tr("%1 takes no more words").arg(command)
+                                : Text::tr("%1 takes %2").arg(command, wanted);
     if (arguments.lastLines && command != QLatin1String("tail"))
-        return QStringLiteral("-n goes with tail");
+        return Text::tr("-n goes with tail");
     if (arguments.json && command != QLatin1String("tail") && command != QLatin1String("who"))
-        return QStringLiteral("--json goes with tail and who");
+        return Text::tr("--json goes with tail and who");
     if (!arguments.passwordFile.isEmpty() && command == QLatin1String("rooms"))
-        return QStringLiteral("--password-file goes with a room");
+        return Text::tr("--password-file goes with a room");
     if (command == QLatin1String("say") && arguments.words.at(textWord).trimmed().isEmpty())
-        return QStringLiteral("the text is empty");
+        return Text::tr("the text is empty");
     return {};
 }
 
@@ -466,12 +468,13 @@ int main(int argc, char* argv[])
 {
     using namespace cli;
     QCoreApplication application(argc, argv);
+    platform::installTranslation(application);
     Arguments arguments;
     const QString problem = parseArguments(QCoreApplication::arguments().mid(1), arguments);
     if (!problem.isEmpty())
         return usage(problem);
     if (arguments.help) {
-        std::fputs(usageText, stdout);
+        out(Text::tr(usageText));
         return Success;
     }
     if (arguments.version) {

@@ -67,7 +67,7 @@ std::optional<QString> firstLineOf(const QString& fileName, QString& problem)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        problem = QStringLiteral("cannot read %1: %2").arg(fileName, file.errorString());
+        problem = Text::tr("cannot read %1: %2").arg(fileName, file.errorString());
         return std::nullopt;
     }
     // A password is one short line; nothing further is read.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <optional>
@@ -7,6 +8,11 @@
 namespace cli {
 
 enum Exit { Success = 0, Failure = 1, Usage = 2 };
+
+// What parlo-cli says to its user is written as Text::tr("...") and translated in the context "cli".
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(cli)
+};
 
 // Text on standard output, as it stands: callers make text from the store harmless first.
 void out(const QString& text);

@@ -37,11 +37,13 @@ struct CliRun {
 };
 
 // The client's surroundings in a test: a private folder of the test's own (where wrong room
-// passwords are counted between runs) and no desktop keyring.
+// passwords are counted between runs), no desktop keyring, and English, which the tests compare,
+// whatever language the machine speaks.
 void prepare(QProcess& process, const QProcessEnvironment& more = {})
 {
     static QTemporaryDir runtime;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LC_ALL", "C.UTF-8");
     for (const QString& name : more.keys())
         environment.insert(name, more.value(name));
     environment.insert("XDG_RUNTIME_DIR", runtime.path());
@@ -214,6 +216,48 @@ TEST_F(CliTest, RoomsThatAreNotThereAndWrongUseFail)
     const CliRun version = cli({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_TRUE(version.out.startsWith("parlo-cli "));
+}
+
+// The client speaks the language the environment asks for, in its help, its usage errors and its
+// refusals, and English under the "C" locale.
+TEST(CliLanguage, SpeaksTheLanguageAskedFor)
+{
+    struct Case {
+        const char* language;  // LANGUAGE
+        const char* locale;    // LANG
+        QStringList arguments;
+        int exitCode;
+        QString outStart;
+        QString err;
+    };
+    const QString missing = QDir::temp().filePath("parlo-cli-no-such-folder");
+    const QList<Case> cases = {
+        {"de", "de_DE.UTF-8", {"--help"}, 0, "Aufruf: parlo-cli [OPTION]... SERVERPATH say ROOM NICKNAME TEXT\n", {}},
+        {"de", "en_US.UTF-8", {"/tmp"}, 2, {},
+         "parlo-cli: ein Serverpfad und ein Befehl werden gebraucht\nMehr dazu mit 'parlo-cli --help'.\n"},
+        {"", "de_DE.UTF-8", {"--lines=x"}, 2, {},
+         "parlo-cli: --lines nimmt eine Zahl von Zeilen, nicht „x“\nMehr dazu mit 'parlo-cli --help'.\n"},
+        {"de", "de_DE.UTF-8", {missing, "rooms"}, 1, {},
+         QStringLiteral("parlo-cli: der Ordner oder die Freigabe „%1“ wurde nicht gefunden\n").arg(missing)},
+        {"fr", "fr_FR.UTF-8", {"--help"}, 0, "Usage : parlo-cli [OPTION]... SERVERPATH say ROOM NICKNAME TEXT\n", {}},
+        {"fr:de", "en_US.UTF-8", {"/tmp", "shout"}, 2, {},
+         "parlo-cli: commande inconnue « shout »\nEssayez 'parlo-cli --help'.\n"},
+        {"de", "C", {"--help"}, 0, "Usage: parlo-cli [OPTION]... SERVERPATH say ROOM NICKNAME TEXT\n", {}},
+        {"de", "C", {"/tmp"}, 2, {}, "parlo-cli: a server path and a command are needed\nTry 'parlo-cli --help'.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(
+            QStringLiteral("LANGUAGE=%1 LANG=%2 %3").arg(c.language, c.locale, c.arguments.join(' ')).toStdString());
+        QProcessEnvironment language;
+        language.insert("LANGUAGE", c.language);
+        language.insert("LANG", c.locale);
+        language.insert("LC_ALL", "");
+        language.insert("LC_MESSAGES", "");
+        const CliRun run = cli(c.arguments, {}, language);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_TRUE(run.out.startsWith(c.outStart)) << run.out.toStdString();
+        EXPECT_EQ(run.err, c.err);
+    }
 }
 
 // A password file of the test's own; only its owner can read it.
