@@ -30,8 +30,13 @@ QStringList preferredLanguages(const QProcessEnvironment& environment)
         if (!locale.isEmpty())
             break;
     }
-    if (locale.isEmpty() || locale == QLatin1String("C") || locale.startsWith(QLatin1String("C.")) ||
-        locale == QLatin1String("POSIX"))
+    // As with the system's own programs: the plain C and POSIX locales ignore LANGUAGE, and
+    // C.UTF-8 (many a server's and container's locale) asks for the program's own texts only
+    // where LANGUAGE names nothing.
+    const auto isPlain = [](const QString& name) {
+        return name == QLatin1String("C") || name == QLatin1String("POSIX");
+    };
+    if (locale.isEmpty() || isPlain(locale))
         return {};
 
     QStringList asked = environment.value(QStringLiteral("LANGUAGE")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
@@ -40,7 +45,7 @@ QStringList preferredLanguages(const QProcessEnvironment& environment)
     QStringList languages;
     for (const QString& entry : asked) {
         const QString language = withoutCodesetAndModifier(entry);
-        if (language.isEmpty())
+        if (language.isEmpty() || isPlain(language))
             continue;
         const QString alone = language.section(QLatin1Char('_'), 0, 0);
         for (const QString& candidate : {language, alone}) {

@@ -35,9 +35,13 @@ INSTANTIATE_TEST_SUITE_P(
         LanguageCase{"LanguageList",
                      {{"LANG", "en_US.UTF-8"}, {"LANGUAGE", "fr_CA:de"}},
                      {"fr_CA", "fr", "de"}},
-        // A "C" locale asks for the program's own texts, whatever LANGUAGE says.
-        LanguageCase{"LanguageIgnoredUnderC", {{"LANG", "C.UTF-8"}, {"LANGUAGE", "de"}}, {}},
+        // The plain "C" and "POSIX" locales ask for the program's own texts, whatever LANGUAGE says;
+        // "C.UTF-8" (the locale of many a server and container) does so only without LANGUAGE, as
+        // with the system's own programs.
+        LanguageCase{"LanguageIgnoredUnderC", {{"LANG", "C"}, {"LANGUAGE", "de"}}, {}},
         LanguageCase{"LanguageIgnoredUnderPosix", {{"LC_ALL", "POSIX"}, {"LANGUAGE", "de"}}, {}},
+        LanguageCase{"CUtf8Alone", {{"LANG", "C.UTF-8"}}, {}},
+        LanguageCase{"LanguageUnderCUtf8", {{"LANG", "C.UTF-8"}, {"LANGUAGE", "de:C"}}, {"de"}},
         LanguageCase{"EmptyEntries", {{"LANG", "de_DE"}, {"LANGUAGE", ":fr::"}}, {"fr"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -77,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "parlo: unbekannte Option '--frobnicate'\nMehr dazu mit 'parlo --help'.\n"},
         SpeechCase{"EnglishFirst", "en:de", "de_DE.UTF-8", {"--help"}, "Usage: parlo [--new-instance]\n", {}},
         SpeechCase{"NoTranslation", "", "pt_BR.UTF-8", {"--help"}, "Usage: parlo [--new-instance]\n", {}},
-        SpeechCase{"CLocale", "de", "C.UTF-8", {"--help"}, "Usage: parlo [--new-instance]\n", {}}),
+        SpeechCase{"CLocale", "de", "C", {"--help"}, "Usage: parlo [--new-instance]\n", {}},
+        SpeechCase{"GermanUnderCUtf8", "de", "C.UTF-8", {"--help"}, "Aufruf: parlo [--new-instance]\n", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

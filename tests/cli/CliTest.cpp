@@ -44,6 +44,7 @@ void prepare(QProcess& process, const QProcessEnvironment& more = {})
     static QTemporaryDir runtime;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("LC_ALL", "C.UTF-8");
+    environment.remove("LANGUAGE");
     for (const QString& name : more.keys())
         environment.insert(name, more.value(name));
     environment.insert("XDG_RUNTIME_DIR", runtime.path());
