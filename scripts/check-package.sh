@@ -27,7 +27,10 @@ expected=(bin/parlo bin/parlo-cli libexec/parlo/parlo-watch share/doc/parlo/copy
   share/lintian/overrides/parlo)
 while IFS= read -r file; do expected+=("share/$file"); done < <(cd "$share" && find applications metainfo icons -type f)
 while IFS= read -r file; do expected+=("share/$file.gz"); done < <(cd "$share" && find man -type f)
-while IFS= read -r file; do expected+=("share/parlo/$file"); done < <(cd "$share" && find characters -type f)
+# The characters: their README, and each one made at build time from its source.
+expected+=(share/parlo/characters/README.md)
+while IFS= read -r name; do expected+=("share/parlo/characters/$name.acs"); done \
+  < <(cd "$share/characters/source" && find . -name '*.character' -printf '%f\n' | sed 's/\.character$//')
 for file in "${expected[@]}"; do
   [[ -f $root/$file ]] || fail "holds no /usr/$file"
 done
