@@ -59,7 +59,13 @@ TEST_F(RoomWindowTest, GrowsWithTheTranscriptAndMembersWhileTheControlsBelowStay
     for (const auto& c : drawnBoxes)
         EXPECT_EQ(box(*ann, c.name), c.box) << c.name;
 
+    // The status line is cut to its width, and shows more of a long report as it grows.
+    chat.showAccessCheckTrouble(QString("The share does not answer. ").repeated(6));
+    const QString cut = chat.Status->text();
+    EXPECT_TRUE(cut.endsWith(QChar(0x2026))) << cut.toStdString();
+
     chat.resize(1000, 700);
+    EXPECT_GT(chat.Status->text().size(), cut.size());
     const int wider = 1000 - 610;
     const int taller = 700 - 451;
     const QRect said = chat.Said->geometry();
