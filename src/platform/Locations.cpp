@@ -36,6 +36,11 @@ QString noticeSettingsPath(const QString& localSettingsPath)
     return QFileInfo(localSettingsPath).absolutePath() + "/ParloNotices.ini";
 }
 
+QString windowSettingsPath(const QString& localSettingsPath)
+{
+    return QFileInfo(localSettingsPath).absolutePath() + "/ParloWindows.ini";
+}
+
 QString scratchFolder(QString* error)
 {
     QString base = fromEnvironment("XDG_RUNTIME_DIR");

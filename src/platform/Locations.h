@@ -12,6 +12,10 @@ QString localSettingsPath();
 // local settings file at `localSettingsPath`, which keeps holding the server path alone.
 QString noticeSettingsPath(const QString& localSettingsPath);
 
+// Where this user's windows are kept as they were left (size, maximised): a file of its own beside
+// the local settings file at `localSettingsPath`.
+QString windowSettingsPath(const QString& localSettingsPath);
+
 // A folder only this user can enter, for the scratch copy made while a member entry is removed:
 // $XDG_RUNTIME_DIR/parlo, else ~/.cache/parlo, created with mode 0700. Never a shared /tmp name.
 // Returns an empty string and sets `error` when the folder cannot be made private.

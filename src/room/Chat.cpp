@@ -3,21 +3,26 @@
 #include "agent/Agent.h"
 #include "app/Program.h"
 #include "engine/Room.h"
+#include "platform/Locations.h"
 #include "room/Notices.h"
 #include "startup/Login.h"
 #include "store/Paths.h"
 #include "store/RoomFiles.h"
+#include "store/Settings.h"
 #include "store/Store.h"
 #include "store/StoreError.h"
 #include "store/Text.h"
+#include "ui/Anchors.h"
 #include "ui/Controls.h"
 #include "ui/Dialogs.h"
 #include "ui/Pictures.h"
 #include "ui/Procedures.h"
 #include "ui/Timer.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,6 +44,15 @@ const QString keepsTrying = QStringLiteral("   Parlo keeps trying.");
 const QString shareBack = QStringLiteral("The share answers again.");
 // How long the word that the share is back stays.
 constexpr int shareBackShownMs = 10000;
+// The window as drawn, and its smallest size.
+constexpr QSize drawnSize(610, 451);
+// The window's entry in the user's window settings.
+const QString windowName = QStringLiteral("Room");
+// Of the width the window gains, the member list takes this share and the transcript the rest.
+constexpr qreal membersShare = 0.25;
+constexpr qreal transcriptShare = 1 - membersShare;
+const QStringList transcriptFamilies{QStringLiteral("Comic Sans MS"), QStringLiteral("DejaVu Sans")};
+
 const QString withoutCharacter =
     QStringLiteral("The room goes on without the character; \"Select another Agent Character\" tries another file.");
 
@@ -47,13 +61,18 @@ const QString withoutCharacter =
 Chat::Chat(app::Program& program)
     : program_(program),
       engine_(new engine::Room(program.store(), this)),
-      characterReport_(program.dialogs(), ui::Icon::Information)
+      characterReport_(program.dialogs(), ui::Icon::Information),
+      anchors_(new ui::Anchors(drawnSize)),
+      windowSettings_(new store::WindowSettings(platform::windowSettingsPath(program.services().settingsPath())))
 {
     setObjectName(QStringLiteral("Chat"));
     setWindowTitle(QStringLiteral("Parlo - Please connect to a Room"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(610, 451);
-    // The layout is drawn to the pixel for this small dialog font.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
+    setMinimumSize(drawnSize);
+    resize(drawnSize);
+    // The captions and buttons are drawn to the pixel for this small dialog font; the boxes that
+    // scroll follow the desktop's font (applyDesktopFont).
     setFont(ui::dialogFont(7.5, false));
     setAutoFillBackground(true);
     QPalette grey = palette();
@@ -61,9 +80,9 @@ Chat::Chat(app::Program& program)
     setPalette(grey);
 
     // Decoration, behind everything else.
-    ui::decoration(this, QStringLiteral("Image1"), ui::pictures::roomTop(610, 84), {0, 0, 610, 84});
-    ui::decoration(this, QStringLiteral("Image2"), ui::pictures::roomSide(24, 300), {0, 84, 24, 340});
-    ui::decoration(this, QStringLiteral("Image3"), ui::pictures::roomSide(24, 300), {594, 84, 16, 340});
+    banner_ = ui::decoration(this, QStringLiteral("Image1"), ui::pictures::roomTop(610, 84), {0, 0, 610, 84});
+    leftSide_ = ui::decoration(this, QStringLiteral("Image2"), ui::pictures::roomSide(24, 300), {0, 84, 24, 340});
+    rightSide_ = ui::decoration(this, QStringLiteral("Image3"), ui::pictures::roomSide(24, 300), {594, 84, 16, 340});
     ui::decoration(this, QStringLiteral("Image4"), ui::pictures::bottomBand(610, 10), {0, 444, 610, 7});
     auto* Shape1 = ui::placed(new QFrame(this), QStringLiteral("Shape1"), {32, 82, 561, 286});
     Shape1->setStyleSheet(QStringLiteral("background: rgb(0,0,192); border-radius: 4px;"));
@@ -80,7 +99,6 @@ Chat::Chat(app::Program& program)
     Said = ui::placed(new ui::TranscriptView([this](const QByteArray& line) { return decode(line); }, this),
                       QStringLiteral("Said"), {40, 88, 417, 273});
     Said->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Said->setFont(ui::font({QStringLiteral("Comic Sans MS"), QStringLiteral("DejaVu Sans")}, 8.25, false));
     Said->setStyleSheet(QStringLiteral("QPlainTextEdit { color: rgb(128,128,255); background: rgb(255,255,192); }"));
     Said->setAccessibleName(QStringLiteral("Room transcript"));
     setSaid(QStringLiteral("Text1"));
@@ -127,6 +145,9 @@ Chat::Chat(app::Program& program)
     Clear->hide();
     for (QPushButton* b : {CommandButton1, Leave})
         b->setIconSize({20, 20});
+    applyDesktopFont();
+    keepInPlace();
+    restoreWindowState();
 
     ui::setTabOrder({Say, CommandButton1, Leave, CommandButton2, AgentSelect, EVoice, UsrList, Said, Clear});
 
@@ -189,6 +210,8 @@ Chat::Chat(app::Program& program)
     program_.notices().watch(this);
 }
 
+Chat::~Chat() = default;
+
 engine::Room& Chat::engineFor(const QString& roomName)
 {
     engine_->setSeat({program_.server(), roomName, program_.nickname(), program_.loginName()});
@@ -242,15 +265,85 @@ void Chat::setUsers(const QString& text)
     users->setPlainText(text);
 }
 
+void Chat::keepInPlace()
+{
+    using Growth = ui::Anchors::Growth;
+    // The frame and banner stretch; the transcript and the member list take the room the window
+    // gains; what is below them stays at the bottom, under the box it belongs to.
+    const std::initializer_list<std::pair<QWidget*, Growth>> kept = {
+        {banner_, {0, 1, 0, 0}},
+        {leftSide_, {0, 0, 0, 1}},
+        {rightSide_, {1, 0, 0, 1}},
+        {findChild<QLabel*>(QStringLiteral("Image4")), {0, 1, 1, 0}},
+        {findChild<QFrame*>(QStringLiteral("Shape1")), {0, 1, 0, 1}},
+        {RoomName, {transcriptShare, 0, 0, 0}},
+        {Said, {0, transcriptShare, 0, 1}},
+        {UsrList, {transcriptShare, membersShare, 0, 1}},
+        {Label1, {0, 0, 1, 0}},
+        {Status, {0, transcriptShare, 1, 0}},
+        {Say, {0, transcriptShare, 1, 0}},
+        {CommandButton1, {transcriptShare, 0, 1, 0}},
+        {EVoice, {transcriptShare, 0, 1, 0}},
+        {Leave, {1, 0, 1, 0}},
+        {Clear, {1, 0, 1, 0}},
+        {CommandButton2, {0, 0, 1, 0}},
+        {AgentSelect, {0, 0, 1, 0}},
+    };
+    for (const auto& [control, growth] : kept)
+        anchors_->keep(control, control->geometry(), growth);
+}
+
+void Chat::drawPictures()
+{
+    // Drawn anew at the size shown, so that the balloons and the dots are never stretched out of shape.
+    banner_->setPixmap(ui::pictures::roomTop(banner_->width(), banner_->height(), drawnSize.width()));
+    // The sides are drawn 300 high into a box of 340, and keep that proportion as they grow.
+    const QPixmap side = ui::pictures::roomSide(24, qRound(leftSide_->height() * 300.0 / 340));
+    leftSide_->setPixmap(side);
+    rightSide_->setPixmap(side);
+}
+
+void Chat::applyDesktopFont()
+{
+    QFont transcript = QApplication::font();
+    transcript.setFamilies(transcriptFamilies);
+    Said->setFont(transcript);
+    for (QWidget* control : std::initializer_list<QWidget*>{UsrList, Say})
+        control->setFont(QApplication::font());
+}
+
+void Chat::restoreWindowState()
+{
+    const std::optional<store::WindowState> kept = windowSettings_->state(windowName);
+    if (!kept)
+        return;
+    // Never smaller than drawn, and never larger than the screen: the file may be from another one.
+    QSize largest = kept->size;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        largest = screen->availableSize().expandedTo(drawnSize);
+    resize(kept->size.expandedTo(drawnSize).boundedTo(largest));
+    maximizeWhenShown_ = kept->maximized;
+}
+
+void Chat::keepWindowState()
+{
+    windowSettings_->setState(windowName, {normalSize_, isMaximized()});
+}
+
 void Chat::showAdministratorControls()
 {
-    UsrList->resize(UsrList->width(), 199);
+    anchors_->keep(UsrList, QRect(464, 92, 121, 199), {transcriptShare, membersShare, 0, 1});
     Clear->show();
 }
 
 void Chat::showScreen()
 {
     ui::present(this);
+    // Shown at its kept size first, so that it goes back to that size when the user restores it.
+    if (maximizeWhenShown_) {
+        maximizeWhenShown_ = false;
+        showMaximized();
+    }
 }
 
 void Chat::setRoom(const QString& name)
@@ -296,6 +389,30 @@ void Chat::showAccessCheckTrouble(const QString& message)
 QString Chat::status() const
 {
     return Status->isHidden() ? QString() : Status->accessibleDescription();
+}
+
+void Chat::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    anchors_->layOut(size());
+    drawPictures();
+    if (!isMaximized() && !isFullScreen())
+        normalSize_ = size();
+    showStatus();
+}
+
+void Chat::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (!event->spontaneous())
+        keepWindowState();
+}
+
+bool Chat::event(QEvent* event)
+{
+    if (event->type() == QEvent::ApplicationFontChange)
+        applyDesktopFont();
+    return QWidget::event(event);
 }
 
 void Chat::closeEvent(QCloseEvent* event)

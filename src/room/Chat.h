@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -16,7 +18,8 @@ class QPushButton;
 namespace agent { class Character; }
 namespace app { class Program; }
 namespace engine { class Room; }
-namespace ui { class Timer; }
+namespace ui { class Anchors; class Timer; }
+namespace store { class WindowSettings; }
 
 namespace room {
 
@@ -26,6 +29,7 @@ class Chat : public QWidget {
     Q_OBJECT
 public:
     explicit Chat(app::Program& program);
+    ~Chat() override;
 
     QLabel* Label2;
     QLabel* RoomName;
@@ -85,6 +89,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void readchat(const QByteArray& transcript, const store::text::TranscriptChange& change);
@@ -97,6 +104,12 @@ private:
     void report(const QString& message);
     void showStatus();
     QString room() const;
+    void keepInPlace();
+    void drawPictures();
+    void applyDesktopFont();
+    // The size and maximised state the user left the window in, from the window settings.
+    void restoreWindowState();
+    void keepWindowState();
 
     app::Program& program_;
     QString room_;
@@ -112,6 +125,14 @@ private:
     agent::Character* character_ = nullptr;
     // A character that cannot load is told once, not at every visit; choosing again tells anew.
     ui::FailureReport characterReport_;
+    QLabel* banner_;
+    QLabel* leftSide_;
+    QLabel* rightSide_;
+    std::unique_ptr<ui::Anchors> anchors_;
+    std::unique_ptr<store::WindowSettings> windowSettings_;
+    // The window's size when last neither maximised nor full screen: what is kept.
+    QSize normalSize_;
+    bool maximizeWhenShown_ = false;
 };
 
 } // namespace room

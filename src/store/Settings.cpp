@@ -14,7 +14,31 @@ namespace {
 
 const QString noticesEnabledKey = QStringLiteral("Notices/NewLines");
 
+QString windowKey(const QString& window, const char* name)
+{
+    return window + QLatin1Char('/') + QLatin1String(name);
+}
+
 } // namespace
+
+std::optional<WindowState> WindowSettings::state(const QString& window) const
+{
+    const QSettings file(filePath_, QSettings::IniFormat);
+    const QVariant size = file.value(windowKey(window, "Size"));
+    if (!size.canConvert<QSize>() || !size.toSize().isValid())
+        return std::nullopt;
+    return WindowState{size.toSize(), file.value(windowKey(window, "Maximized"), false).toBool()};
+}
+
+bool WindowSettings::setState(const QString& window, const WindowState& state)
+{
+    QDir().mkpath(QFileInfo(filePath_).absolutePath());
+    QSettings file(filePath_, QSettings::IniFormat);
+    file.setValue(windowKey(window, "Size"), state.size);
+    file.setValue(windowKey(window, "Maximized"), state.maximized);
+    file.sync();
+    return file.status() == QSettings::NoError;
+}
 
 bool NoticeSettings::enabled() const
 {

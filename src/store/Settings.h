@@ -4,6 +4,7 @@
 #include "store/Paths.h"
 #include "store/Text.h"
 
+#include <QSize>
 #include <QString>
 
 #include <optional>
@@ -40,6 +41,29 @@ public:
     bool enabled() const;
     // False when the file could not be written; the choice then holds until the program ends.
     bool setEnabled(bool enabled);
+
+private:
+    QString filePath_;
+};
+
+// How the user left a window: its size (as it was before maximising) and whether it was maximised.
+struct WindowState {
+    QSize size;
+    bool maximized = false;
+
+    bool operator==(const WindowState&) const = default;
+};
+
+// This user's windows as they left them, in a settings file of its own: the local settings file
+// keeps holding the server path alone.
+class WindowSettings {
+public:
+    explicit WindowSettings(const QString& filePath) : filePath_(filePath) {}
+
+    // Nothing when the window was never kept or its entry is not a size.
+    std::optional<WindowState> state(const QString& window) const;
+    // False when the file could not be written.
+    bool setState(const QString& window, const WindowState& state);
 
 private:
     QString filePath_;

@@ -274,8 +274,9 @@ QPixmap broom(int size)
     return pixmap;
 }
 
-QPixmap roomTop(int width, int height)
+QPixmap roomTop(int width, int height, int drawnWidth)
 {
+    const qreal art = drawnWidth > 0 ? drawnWidth : width;
     QPixmap pixmap = blank(width, height);
     QPainter painter(&pixmap);
     begin(painter);
@@ -285,9 +286,9 @@ QPixmap roomTop(int width, int height)
     painter.fillRect(pixmap.rect(), gradient);
     painter.setPen(QPen(QColor(255, 255, 255, 26), 2));
     for (int r = 24; r < width; r += 30)
-        painter.drawEllipse(QPointF(width * 0.62, height * 1.4), r, r);
-    drawBalloon(painter, QRectF(width * 0.45, height * 0.18, 70, height * 0.46), cream, orange, 2);
-    drawBalloon(painter, QRectF(width * 0.45 + 82, height * 0.3, 54, height * 0.38), QColor(255, 220, 170),
+        painter.drawEllipse(QPointF(art * 0.62, height * 1.4), r, r);
+    drawBalloon(painter, QRectF(art * 0.45, height * 0.18, 70, height * 0.46), cream, orange, 2);
+    drawBalloon(painter, QRectF(art * 0.45 + 82, height * 0.3, 54, height * 0.38), QColor(255, 220, 170),
                 QColor(200, 90, 0), 2);
     painter.fillRect(QRectF(0, height - 4, width, 4), orange);
     return pixmap;

@@ -21,7 +21,9 @@ QPixmap speechBalloon(int size);
 QPixmap door(int size);
 QPixmap broom(int size);
 // The room screen's frame: a strip across the top, narrow strips at the sides, one along the bottom.
-QPixmap roomTop(int width, int height);
+// The balloons and rings stand where they are for `drawnWidth` (the width itself unless given), so a
+// wider banner only stretches its background.
+QPixmap roomTop(int width, int height, int drawnWidth = 0);
 QPixmap roomSide(int width, int height);
 // The blue band with an orange edge along the bottom of every screen.
 QPixmap bottomBand(int width, int height);

@@ -163,6 +163,13 @@ int main(int argc, char* argv[])
     room.Timer2->tick();
     room.Say->setText("See you there");
     ok &= save(room, folder, "Chat");
+    room.resize(1000, 700);
+    ok &= save(room, folder, "Chat-Grown");
+    room.showMaximized();
+    ok &= QTest::qWaitFor([&] { return room.isMaximized(); });
+    ok &= save(room, folder, "Chat-Maximized");
+    room.showNormal();
+    room.resize(room.minimumSize());
     QMenu* trayMenu = ann.program->notices().trayMenu();
     trayMenu->ensurePolished();
     trayMenu->adjustSize();
