@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QThread>
 #include <QProcess>
 #include <QSet>
@@ -277,6 +278,19 @@ TEST_P(ConcurrencyTest, APlantedPendingFileIsDroppedNeverTrusted)
     };
     const QString pending =
         inplace::pendingPathFor("\\Chat\\Rooms\\Race.txt").mid(1).replace('\\', '/');
+    // The worker's memory is bounded. AddressSanitizer's shadow memory needs more address space than
+    // such a bound leaves: there its own bound on one allocation stands in.
+#if defined(__SANITIZE_ADDRESS__)
+    const QByteArray sanitizerOptions = qgetenv("ASAN_OPTIONS");
+    qputenv("ASAN_OPTIONS", sanitizerOptions + (sanitizerOptions.isEmpty() ? "" : ":") + "max_allocation_size_mb=1536");
+    const auto restoreOptions = qScopeGuard([&] { qputenv("ASAN_OPTIONS", sanitizerOptions); });
+    const auto boundMemory = [] {};
+#else
+    const auto boundMemory = [] {
+        const rlimit memory{1536ull << 20, 1536ull << 20};
+        ::setrlimit(RLIMIT_AS, &memory);
+    };
+#endif
     QByteArray expected = old;
     int n = 0;
     for (const Case& planting : cases) {
@@ -287,10 +301,7 @@ TEST_P(ConcurrencyTest, APlantedPendingFileIsDroppedNeverTrusted)
             ASSERT_TRUE(QFile::resize(env->localFile(pending), planting.size));
         }
         QProcess worker;
-        worker.setChildProcessModifier([] {
-            const rlimit memory{1536ull << 20, 1536ull << 20};
-            ::setrlimit(RLIMIT_AS, &memory);
-        });
+        worker.setChildProcessModifier(boundMemory);
         startWorker(worker, QString("P%1").arg(n), 1, 500);
         ASSERT_TRUE(worker.waitForFinished(60000));
         EXPECT_EQ(worker.exitStatus(), QProcess::NormalExit) << worker.readAllStandardError().toStdString();
